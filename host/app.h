@@ -1,0 +1,27 @@
+#pragma once
+// Builds the program's services and registers every command in the one catalogue.
+#include <filesystem>
+#include <memory>
+
+#include "core/base/command_registry.h"
+#include "core/base/event_hub.h"
+#include "host/host_commands.h"
+#include "host/window.h"
+
+namespace lomaru::host {
+
+struct AppOptions {
+  std::filesystem::path data_dir;  // empty: nothing is stored (catalogue printing)
+};
+
+struct App {
+  CommandRegistry commands;
+  EventHub events;
+  CaptionState caption;
+};
+
+// Builds the services and registers every command. `window` may be null
+// (serve mode, catalogue printing).
+void install_app(App& app, const AppOptions& options, Window* window);
+
+}  // namespace lomaru::host

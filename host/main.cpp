@@ -1,0 +1,102 @@
+// lomaru: the desktop window, or (--serve, --browser) the interface served to a browser.
+#include <csignal>
+#include <cstdio>
+#include <iostream>
+
+#include "core/base/log.h"
+#include "host/app.h"
+#include "host/asset_store.h"
+#include "host/data_dir.h"
+#include "host/options.h"
+#include "host/server.h"
+#include "host/url_opener.h"
+#ifdef LOMARU_WITH_WINDOW
+#include "host/gtk_window.h"
+#endif
+
+using namespace lomaru;
+using namespace lomaru::host;
+
+namespace {
+
+std::string boot_script() { return "window.__LOMARU_BOOT__={};"; }
+
+int fail(const std::string& message) {
+  std::cerr << "lomaru: " << message << "\n";
+  return 1;
+}
+
+// Serves until SIGINT or SIGTERM.
+int serve(App& app, const Options& options, const assets::AssetStore& assets) {
+  sigset_t signals;
+  sigemptyset(&signals);
+  sigaddset(&signals, SIGINT);
+  sigaddset(&signals, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &signals, nullptr);  // before any thread starts
+
+  LoopbackServer server(assets, app.commands, app.events, boot_script);
+  auto port = server.start(options.port);
+  if (!port) return fail(port.error().message);
+  std::cout << "Lomaru is serving on " << server.origin() << "/\n"
+            << "Open " << server.launch_url() << " in a browser.\n"
+            << std::flush;
+  if (options.mode == Mode::Browser) {
+    if (auto opened = open_external_address(server.launch_url()); !opened) log::warn(opened.error().message);
+  }
+  int received = 0;
+  sigwait(&signals, &received);
+  server.stop();
+  return 0;
+}
+
+#ifdef LOMARU_WITH_WINDOW
+int run_window(const Options& options, const std::filesystem::path& data_dir, const assets::AssetStore& assets) {
+  App app;
+  auto window = GtkHostWindow::create(app.events);
+  if (!window) return fail(window.error().message);
+  auto& win = *window.value();
+  install_app(app, {data_dir}, &win);
+  LoopbackServer server(assets, app.commands, app.events, boot_script);
+  auto port = server.start(options.port);
+  if (!port) return fail(port.error().message);
+  win.apply_caption(caption_for(kInitialCaption));
+  win.load(server.launch_url());
+  win.run();
+  server.stop();
+  return 0;
+}
+#endif
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  auto parsed = parse_options(std::vector<std::string>(argv + 1, argv + argc));
+  if (!parsed) {
+    std::cerr << "lomaru: " << parsed.error().message << "\n" << kUsage;
+    return 2;
+  }
+  const Options& options = parsed.value();
+  if (options.help) {
+    std::cout << kUsage;
+    return 0;
+  }
+  if (options.version) {
+    std::cout << "Lomaru 3.0.0\n";
+    return 0;
+  }
+  std::signal(SIGPIPE, SIG_IGN);
+  auto data_dir = prepare_data_dir(options.data_dir);
+  if (!data_dir) return fail(data_dir.error().message);
+  const auto& assets = assets::AssetStore::embedded();
+
+  if (options.mode != Mode::Window) {
+    App app;
+    install_app(app, {data_dir.value()}, nullptr);
+    return serve(app, options, assets);
+  }
+#ifdef LOMARU_WITH_WINDOW
+  return run_window(options, data_dir.value(), assets);
+#else
+  return fail("this build has no window; use --serve or --browser.");
+#endif
+}

@@ -1,0 +1,34 @@
+// One event stream from the core and host; screens listen by event name.
+type Handler = (payload: unknown) => void;
+
+const handlers = new Map<string, Set<Handler>>();
+const subscribedNames = new Set<string>();
+let source: EventSource | null = null;
+
+function ensureSource(name: string) {
+  if (typeof EventSource === "undefined") return;
+  if (!source) source = new EventSource("/api/events");
+  if (!subscribedNames.has(name)) {
+    subscribedNames.add(name);
+    source.addEventListener(name, (event) => {
+      let payload: unknown = null;
+      try {
+        payload = JSON.parse((event as MessageEvent<string>).data);
+      } catch {
+        return;
+      }
+      for (const handler of handlers.get(name) ?? []) handler(payload);
+    });
+  }
+}
+
+// Returns the operation that stops delivery.
+export function listen<T = unknown>(name: string, handler: (payload: T) => void): () => void {
+  let set = handlers.get(name);
+  if (!set) handlers.set(name, (set = new Set()));
+  set.add(handler as Handler);
+  ensureSource(name);
+  return () => {
+    set!.delete(handler as Handler);
+  };
+}
