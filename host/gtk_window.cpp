@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 
 #include "core/base/log.h"
 #include "host/url_opener.h"
@@ -65,6 +66,17 @@ gboolean on_configure(GtkWidget*, GdkEvent*, gpointer user_data) {
 void on_scale_factor(GObject*, GParamSpec*, gpointer user_data) {
   static_cast<EventHub*>(user_data)->emit("window-controls", nullptr);
 }
+// With LOMARU_TRACE_STARTUP set, prints the monotonic time (ms) at which the
+// first page finished loading, for the start-up benchmark.
+void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer) {
+  static bool reported = false;
+  if (event != WEBKIT_LOAD_FINISHED || reported || !std::getenv("LOMARU_TRACE_STARTUP")) return;
+  reported = true;
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  std::printf("startup-trace: loaded %.3f\n", now.tv_sec * 1e3 + now.tv_nsec / 1e6);
+  std::fflush(stdout);
+}
 }  // namespace
 
 GtkHostWindow::GtkHostWindow(EventHub& events) : events_(events), widgets_(std::make_unique<Widgets>()) {}
@@ -111,6 +123,7 @@ Result<std::unique_ptr<GtkHostWindow>> GtkHostWindow::create(EventHub& events, W
   gtk_window_set_default_size(GTK_WINDOW(w.window), settings.width, settings.height + header_height);
 
   g_signal_connect(w.web_view, "decide-policy", G_CALLBACK(on_decide_policy), &w);
+  g_signal_connect(w.web_view, "load-changed", G_CALLBACK(on_load_changed), nullptr);
   g_signal_connect(w.window, "configure-event", G_CALLBACK(on_configure), &events);
   g_signal_connect(w.window, "notify::scale-factor", G_CALLBACK(on_scale_factor), &events);
   g_signal_connect(w.window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);

@@ -12,7 +12,9 @@
 namespace lomaru::host {
 
 namespace {
-constexpr const char* kJson = "application/json";
+// With a charset parameter the library leaves JSON uncompressed: small
+// answers on loopback are faster sent as they are.
+constexpr const char* kJson = "application/json; charset=utf-8";
 constexpr auto kEventWait = std::chrono::seconds(15);
 
 void send_error(httplib::Response& res, int status, const std::string& code, const std::string& message) {
@@ -59,6 +61,16 @@ std::string percent_encode(const std::string& text) {
     }
   }
   return out;
+}
+
+// Sends exactly these bytes. A response with a known length is never
+// recompressed by the library, which matters for stored Brotli streams.
+void send_bytes(httplib::Response& res, std::shared_ptr<const std::string> owner, std::string_view bytes,
+                const std::string& type) {
+  res.set_content_provider(bytes.size(), type,
+                           [owner, bytes](size_t offset, size_t length, httplib::DataSink& sink) {
+                             return sink.write(bytes.data() + offset, length);
+                           });
 }
 
 bool valid_command_name(const std::string& name) {
@@ -206,12 +218,13 @@ void LoopbackServer::install_routes() {
     }
     res.set_header("Cache-Control", asset->path.rfind("assets/", 0) == 0 ? "public, max-age=31536000, immutable"
                                                                          : "no-cache");
+    res.set_header("Vary", "Accept-Encoding");
     if (accepts_brotli(req)) {
       res.set_header("Content-Encoding", "br");
-      res.set_header("Vary", "Accept-Encoding");
-      res.set_content(asset->compressed.data(), asset->compressed.size(), type);
+      send_bytes(res, nullptr, asset->compressed, type);
     } else {
-      res.set_content(assets::AssetStore::decompress(*asset), type);
+      auto raw = decompressed_.get(*asset);
+      send_bytes(res, raw, *raw, type);
     }
   });
 

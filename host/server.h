@@ -15,6 +15,7 @@
 #include "core/base/command_registry.h"
 #include "core/base/event_hub.h"
 #include "core/base/result.h"
+#include "host/asset_cache.h"
 #include "host/asset_store.h"
 
 namespace httplib {
@@ -53,6 +54,7 @@ class LoopbackServer {
   const CommandRegistry& commands_;
   EventHub& events_;
   BootScript boot_script_;
+  assets::DecompressedCache decompressed_;
   std::string secret_;
   int port_ = 0;
   std::unique_ptr<httplib::Server> server_;
