@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "core/base/json_schema.h"
+
 namespace lomaru::app {
 
 namespace {
@@ -121,6 +123,7 @@ Json to_json(const LanguageRecord& r) {
           {"romanization", r.thai_display_labels.romanization},
           {"zhuyin", r.thai_display_labels.zhuyin},
           {"hanzi", r.thai_display_labels.hanzi}}}}},
+      {"memberName", r.member_name.empty() ? Json(nullptr) : Json(r.member_name)},
   };
   return record;
 }
@@ -161,6 +164,79 @@ Result<LanguageSummary> LanguageService::set_selected(std::string_view code) {
   if (auto written = settings_.write(kLanguageCodeKey, value); !written) return written.error();
   if (auto written = settings_.write(kLandingLanguageKey, value); !written) return written.error();
   return language_summary(value);
+}
+
+namespace {
+
+std::vector<std::string> code_list() { return {kLanguageCodes.begin(), kLanguageCodes.end()}; }
+
+Json summary_schema() {
+  return schema::named("LanguageSummary", schema::object({{"code", schema::enumeration(code_list())},
+                                                           {"name", schema::string()},
+                                                           {"nativeName", schema::string()}}));
+}
+
+Json record_schema() {
+  const Json modes = schema::enumeration({"thai", "romanization", "zhuyin", "hanzi"});
+  return schema::named(
+      "LanguageRecord",
+      schema::object({
+          {"code", schema::enumeration(code_list())},
+          {"name", schema::string()},
+          {"nativeName", schema::string()},
+          {"badge", schema::string()},
+          {"intlLocale", schema::string()},
+          {"documentLanguage", schema::string()},
+          {"contentLanguageCode", schema::enumeration(code_list())},
+          {"bodyClassName", schema::nullable(schema::string())},
+          {"fontStylesheet", schema::nullable(schema::named("FontStylesheet", schema::object({{"id", schema::string()},
+                                                                                              {"href", schema::string()}})))},
+          {"features", schema::object({{"chinesePhonetics", schema::boolean()}})},
+          {"thaiTextDisplay", schema::object({{"modes", schema::array(modes)},
+                                              {"labels", schema::object({{"thai", schema::string()},
+                                                                         {"romanization", schema::string()},
+                                                                         {"zhuyin", schema::string()},
+                                                                         {"hanzi", schema::string()}})}})},
+          {"memberName", schema::nullable(schema::string())},
+      }));
+}
+
+}  // namespace
+
+void register_language_commands(CommandRegistry& registry, LanguageService& service) {
+  registry.add({
+      "languages.list",
+      "Every interface language, in the order of the language pickers.",
+      schema::object({}),
+      schema::array(record_schema()),
+      [](const Json&) -> Result<Json> {
+        Json records = Json::array();
+        for (const auto& record : language_records()) records.push_back(to_json(record));
+        return records;
+      },
+  });
+  registry.add({
+      "languages.selected",
+      "The selected interface language and the language whose content it uses.",
+      schema::object({}),
+      schema::named("SelectedLanguage", schema::object({{"language", summary_schema()},
+                                                        {"contentLanguage", summary_schema()}})),
+      [&service](const Json&) -> Result<Json> {
+        const auto selected = service.selected();
+        return Json{{"language", to_json(selected)}, {"contentLanguage", to_json(content_language_summary(selected.code))}};
+      },
+  });
+  registry.add({
+      "languages.setSelected",
+      "Selects the interface language and keeps the choice for the next start.",
+      schema::object({{"code", schema::enumeration(code_list())}}),
+      summary_schema(),
+      [&service](const Json& args) -> Result<Json> {
+        auto selected = service.set_selected(args["code"].get<std::string>());
+        if (!selected) return selected.error();
+        return to_json(selected.value());
+      },
+  });
 }
 
 }  // namespace lomaru::app

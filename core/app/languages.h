@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/base/command_registry.h"
 #include "core/base/json.h"
 #include "core/base/result.h"
 
@@ -111,5 +112,8 @@ class LanguageService {
   mutable std::mutex mutex_;
   std::string code_;
 };
+
+// languages.list, languages.selected, languages.setSelected.
+void register_language_commands(CommandRegistry& registry, LanguageService& service);
 
 }  // namespace lomaru::app

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <set>
 
@@ -95,6 +97,18 @@ TEST(LanguageRegistry, JsonRecordUsesInterfaceFieldNames) {
   EXPECT_TRUE(to_json(language_record("fr"))["fontStylesheet"].is_null());
 }
 
+// The interface carries the same registry as data; the two must not drift.
+TEST(LanguageRegistry, MatchesTheInterfaceCopy) {
+  const auto file = std::filesystem::path(__FILE__).parent_path() / "../../ui/src/app/i18n/languageRegistry.json";
+  std::ifstream in(file);
+  ASSERT_TRUE(in) << file;
+  const Json interface_copy = Json::parse(in);
+  ASSERT_EQ(interface_copy.size(), language_records().size());
+  for (size_t i = 0; i < interface_copy.size(); ++i) {
+    EXPECT_EQ(interface_copy[i], to_json(language_records()[i])) << language_records()[i].code;
+  }
+}
+
 TEST(StartLanguage, TakesTheFirstValidStoredChoice) {
   struct Case {
     const char* label;
@@ -157,6 +171,41 @@ TEST(LanguageService, RefusesUnknownCodesAndReportsWriteFailures) {
   EXPECT_EQ(failed.error().code, "unavailable");
   // The interface already shows French; the choice applies for this run.
   EXPECT_EQ(service.selected().code, "fr");
+}
+
+}  // namespace
+}  // namespace lomaru::app
+
+namespace lomaru::app {
+namespace {
+
+TEST(LanguageCommands, ListSelectAndRefuseUnknownCodes) {
+  MemorySettings settings;
+  settings.values["lomaru-landing-lang"] = "fr";
+  LanguageService service(settings);
+  CommandRegistry registry;
+  register_language_commands(registry, service);
+
+  auto list = registry.invoke("languages.list", Json::object());
+  ASSERT_TRUE(list);
+  ASSERT_EQ(list.value().size(), 13u);
+  EXPECT_EQ(list.value()[9]["code"], "zh-CN");
+  EXPECT_EQ(list.value()[12]["thaiTextDisplay"]["labels"]["zhuyin"], "注音");
+
+  auto selected = registry.invoke("languages.selected", Json::object());
+  ASSERT_TRUE(selected);
+  EXPECT_EQ(selected.value()["language"], Json({{"code", "fr"}, {"name", "French"}, {"nativeName", "Français"}}));
+  EXPECT_EQ(selected.value()["contentLanguage"]["code"], "fr");
+
+  auto changed = registry.invoke("languages.setSelected", {{"code", "zh-TW"}});
+  ASSERT_TRUE(changed);
+  EXPECT_EQ(changed.value()["nativeName"], "國語 (臺灣)");
+  EXPECT_EQ(settings.values["lomaru-language-code"], "zh-TW");
+
+  auto refused = registry.invoke("languages.setSelected", {{"code", "xx"}});
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().code, "invalid-argument");
+  EXPECT_EQ(service.selected().code, "zh-TW");
 }
 
 }  // namespace
