@@ -23,7 +23,8 @@ export function bootLanguageCode(): LanguageCode | undefined {
 export const coreLanguageChoice: LanguageChoiceStore = {
   initial: () => bootLanguageCode() ?? DEFAULT_LANGUAGE_CODE,
   save: async (code) => {
-    await invoke("languages.setSelected", { code });
+    // Untyped until the host registers the language commands in the catalogue.
+    await (invoke as unknown as (name: string, args: object) => Promise<unknown>)("languages.setSelected", { code });
   },
 };
 
