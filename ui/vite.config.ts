@@ -1,9 +1,10 @@
 import { defineConfig } from "vitest/config";
 import react from "@vitejs/plugin-react";
 import { fileURLToPath } from "node:url";
+import { scriptFontsPlugin } from "./src/app/i18n/scriptFonts";
 
 export default defineConfig({
-  plugins: [react()],
+  plugins: [react(), scriptFontsPlugin()],
   resolve: { alias: { "@": fileURLToPath(new URL("./src", import.meta.url)) } },
   build: {
     target: "es2022",
