@@ -22,3 +22,4 @@ export {
   type LocalizedText,
   type LocalizedValue,
 } from "./localizedText";
+export { LanguagePicker, CompactLanguagePicker, type LanguagePickerProps } from "./LanguagePicker";
