@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "core/app/settings_store.h"
 #include "core/base/command_registry.h"
 #include "core/base/event_hub.h"
 #include "host/host_commands.h"
@@ -18,6 +19,7 @@ struct App {
   CommandRegistry commands;
   EventHub events;
   CaptionState caption;
+  std::unique_ptr<app::SettingsStore> settings;  // local settings; in memory only without a data folder
 };
 
 // Builds the services and registers every command. `window` may be null

@@ -43,6 +43,22 @@ void register_host_commands(CommandRegistry& registry, EventHub& events, Window*
   });
 
   registry.add({
+      "window_caption_state",
+      "The caption the page last asked for (also kept without a window), or null before the first request.",
+      schema::object({}),
+      schema::nullable(schema::named("WindowCaptionState", schema::object({{"dark", schema::boolean()},
+                                                                           {"red", channel},
+                                                                           {"green", channel},
+                                                                           {"blue", channel}}))),
+      [&caption](const Json&) -> Result<Json> {
+        std::lock_guard lock(caption.mutex);
+        if (!caption.last) return Json(nullptr);
+        const CaptionColors& c = *caption.last;
+        return Json{{"dark", c.dark}, {"red", c.caption.red}, {"green", c.caption.green}, {"blue", c.caption.blue}};
+      },
+  });
+
+  registry.add({
       "window_controls",
       "Where the window's own caption buttons sit over the page; null when the system draws them.",
       schema::object({}),

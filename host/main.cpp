@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <iostream>
 
+#include "core/app/settings_boot.h"
 #include "core/base/log.h"
 #include "host/app.h"
 #include "host/asset_store.h"
@@ -19,7 +20,11 @@ using namespace lomaru::host;
 
 namespace {
 
-std::string boot_script() { return "window.__LOMARU_BOOT__={};"; }
+// What the start document needs before first paint: theme mode, accent,
+// Thai typeface, auth hint, has-opened-app flag and language.
+LoopbackServer::BootScript boot_script(App& app) {
+  return [&app] { return app::boot_script_text(app::read_boot_settings(*app.settings)); };
+}
 
 int fail(const std::string& message) {
   std::cerr << "lomaru: " << message << "\n";
@@ -34,7 +39,7 @@ int serve(App& app, const Options& options, const assets::AssetStore& assets) {
   sigaddset(&signals, SIGTERM);
   pthread_sigmask(SIG_BLOCK, &signals, nullptr);  // before any thread starts
 
-  LoopbackServer server(assets, app.commands, app.events, boot_script);
+  LoopbackServer server(assets, app.commands, app.events, boot_script(app));
   auto port = server.start(options.port);
   if (!port) return fail(port.error().message);
   std::cout << "Lomaru is serving on " << server.origin() << "/\n"
@@ -56,7 +61,7 @@ int run_window(const Options& options, const std::filesystem::path& data_dir, co
   if (!window) return fail(window.error().message);
   auto& win = *window.value();
   install_app(app, {data_dir}, &win);
-  LoopbackServer server(assets, app.commands, app.events, boot_script);
+  LoopbackServer server(assets, app.commands, app.events, boot_script(app));
   auto port = server.start(options.port);
   if (!port) return fail(port.error().message);
   win.apply_caption(caption_for(kInitialCaption));
