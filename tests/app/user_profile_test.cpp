@@ -1,0 +1,171 @@
+#include "core/app/user_profile.h"
+
+#include <gtest/gtest.h>
+
+namespace lomaru::app {
+namespace {
+
+TEST(Calendar, DateAndIsoWeekKeys) {
+  struct Case {
+    CivilDate date;
+    const char* date_key;
+    const char* week_key;
+  };
+  const Case cases[] = {
+      {{2026, 2, 12}, "2026-02-12", "2026-07"},
+      {{2026, 1, 1}, "2026-01-01", "2026-01"},   // a Thursday: week 1 of its own year
+      {{2027, 1, 1}, "2027-01-01", "2026-53"},   // a Friday: last week of 2026, which has 53
+      {{2024, 12, 30}, "2024-12-30", "2025-01"}, // a Monday in week 1 of the next year
+      {{2021, 1, 3}, "2021-01-03", "2020-53"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(date_key(c.date), c.date_key);
+    EXPECT_EQ(week_key(c.date), c.week_key) << c.date_key;
+  }
+  EXPECT_EQ(utc_date_of(1772496000000), (CivilDate{2026, 3, 3}));  // 2026-03-03T00:00:00Z
+  EXPECT_EQ(iso_timestamp(1772496000123), "2026-03-03T00:00:00.123Z");
+}
+
+TEST(LearnerNames, FromTheAccountsDisplayName) {
+  struct Case {
+    const char* display_name;
+    LearnerNames names;
+  };
+  const Case cases[] = {
+      {"Ana Maria Silva", {"Ana", "Maria Silva"}},
+      {"  Ana   Maria  ", {"Ana", "Maria"}},
+      {"Cher", {"Cher", ""}},
+      {"", {"", ""}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(names_from_display_name(c.display_name), c.names) << c.display_name;
+}
+
+TEST(LearnerNames, DisplayAndThaiNames) {
+  const Json full = {{"firstName", " Ana "}, {"lastName", "Silva"}, {"displayName", "Ana S"},
+                     {"thaiFirstName", "อานา"}, {"thaiLastName", ""}, {"thaiName", "ไม่ใช้"}};
+  EXPECT_EQ(profile_display_name(full, false, "Learner"), "Ana Silva");
+  EXPECT_EQ(profile_display_name(full, true, "Learner"), "Ana");
+  EXPECT_EQ(profile_display_name({{"lastName", "Silva"}}, true, "Learner"), "Silva");
+  EXPECT_EQ(profile_display_name({{"firstName", " "}, {"displayName", " Bo "}}, false, "Learner"), "Bo");
+  EXPECT_EQ(profile_display_name({{"firstName", 5}}, false, "Learner"), "Learner");
+  EXPECT_EQ(profile_thai_name(full), "อานา");
+  EXPECT_EQ(profile_thai_name({{"thaiName", " สมชาย ใจดี "}}), "สมชาย ใจดี");
+  EXPECT_EQ(profile_thai_name({{"thaiName", "  "}}), std::nullopt);
+}
+
+TEST(NewProfile, WelcomeGrantNamesAndDefaultsAlwaysWin) {
+  const AccountIdentity account{"u1", "ana@example.com", "Ana Maria Silva", std::nullopt};
+  const Json given = {{"totalPoints", 999}, {"thaiFirstName", " อานา "}, {"learningGoal", "fluent"},
+                      {"hasCompletedOnboardingV2", true}, {"testScores", {{"1.0", 90}}}, {"uid", "someone-else"}};
+  const Json doc = build_new_user_profile(account, given, CivilDate{2026, 2, 12}, Json{{"appLanguage", "en"}});
+  EXPECT_EQ(doc["uid"], "u1");
+  EXPECT_EQ(doc["email"], "ana@example.com");
+  EXPECT_TRUE(doc["photoURL"].is_null());
+  EXPECT_EQ(doc["firstName"], "Ana");
+  EXPECT_EQ(doc["lastName"], "Maria Silva");
+  EXPECT_EQ(doc["thaiFirstName"], "อานา");
+  EXPECT_EQ(doc["thaiLastName"], "");
+  EXPECT_EQ(doc["thaiName"], "อานา");
+  EXPECT_EQ(doc["speakingLevel"], "beginner");
+  EXPECT_EQ(doc["learningGoal"], "fluent");
+  EXPECT_EQ(doc["hasCompletedOnboardingV2"], true);
+  EXPECT_EQ(doc["totalPoints"], 10);
+  EXPECT_EQ(doc["weeklyPoints"], (Json{{"2026-07", 10}}));
+  EXPECT_EQ(doc["currentStreak"], 1);
+  EXPECT_EQ(doc["lastActivityDate"], "2026-02-12");
+  EXPECT_EQ(doc["testScores"], Json::object());
+  EXPECT_EQ(doc["deviceInfo"]["appLanguage"], "en");
+
+  const Json nameless = build_new_user_profile(AccountIdentity{"u2", std::nullopt, std::nullopt, std::nullopt},
+                                               Json::object(), CivilDate{2026, 2, 12}, std::nullopt);
+  EXPECT_EQ(nameless["firstName"], "");
+  EXPECT_EQ(nameless["lastName"], "");
+  EXPECT_FALSE(nameless.contains("deviceInfo"));
+  EXPECT_EQ(nameless["hasCompletedOnboardingV2"], false);
+}
+
+TEST(ProfileChanges, MergeOneLevelForScoreMapsOnly) {
+  const Json base = {{"uid", "u1"},
+                     {"testScores", {{"1.0", 80}, {"1.1", 70}}},
+                     {"weeklyPoints", {{"2026-06", 5}}},
+                     {"worksheetProgress", {{"1.0", {{"a", 1}}}, {"1.1", {{"b", 2}}}}},
+                     {"firstName", "Ana"}};
+  const Json merged = merge_profile_changes(base, {{"testScores", {{"1.1", 95}}},
+                                                   {"worksheetProgress", {{"1.2", {{"c", 3}}}}},
+                                                   {"weeklyPoints.2026-07", 40},
+                                                   {"firstName", "Bea"}});
+  EXPECT_EQ(merged["testScores"], (Json{{"1.0", 80}, {"1.1", 95}}));
+  EXPECT_EQ(merged["worksheetProgress"], (Json{{"1.2", {{"c", 3}}}}));  // replaced whole
+  EXPECT_EQ(merged["weeklyPoints"], (Json{{"2026-06", 5}, {"2026-07", 40}}));
+  EXPECT_EQ(merged["firstName"], "Bea");
+}
+
+TEST(ProfileChanges, EqualValuesAreNoChange) {
+  const Json base = {{"firstName", "Ana"}, {"totalPoints", 40}, {"testScores", {{"1.0", 80}, {"1.1", 70}}}};
+  EXPECT_TRUE(profile_changes_are_noop(base, {{"firstName", "Ana"}}));
+  EXPECT_TRUE(profile_changes_are_noop(base, {{"testScores", {{"1.1", 70}}}, {"totalPoints", 40.0}}));
+  EXPECT_TRUE(profile_changes_are_noop(base, Json::object()));
+  EXPECT_FALSE(profile_changes_are_noop(base, {{"firstName", "Ana "}}));
+  EXPECT_FALSE(profile_changes_are_noop(base, {{"lastName", ""}}));  // a new field is a change
+  EXPECT_FALSE(profile_changes_are_noop(base, {{"testScores", {{"2.0", 70}}}}));
+}
+
+TEST(ProfileChanges, BadInputIsRefusedWithTheFieldNamed) {
+  struct Case {
+    Json changes;
+    const char* fragment;  // empty: accepted
+  };
+  const Case cases[] = {
+      {{{"firstName", "Ana"}, {"thaiFirstName", "อานา"}, {"learnerPersonalContext", "I live in\nChiang Mai."}}, ""},
+      {{{"learnerPersonalContext", nullptr}}, ""},
+      {{{"firstName", std::string(81, 'a')}}, "first name is longer than 80"},
+      {{{"thaiLastName", std::string(27, 'x') + "\x01"}}, "Thai last name contains"},
+      {{{"lastName", 12}}, "last name must be text"},
+      {{{"learnerPersonalContext", std::string(4001, 'a')}}, "story is longer"},
+      {{{"uid", "u2"}}, "uid cannot be changed"},
+      {{{"a..b", 1}}, "is not valid"},
+      {{{"fallbackAvatar", 3}}, "fallbackAvatar must be text or null"},
+  };
+  for (const auto& c : cases) {
+    const Status status = validate_profile_changes(c.changes);
+    if (std::string(c.fragment).empty()) {
+      EXPECT_TRUE(status.ok()) << c.changes.dump();
+    } else {
+      ASSERT_FALSE(status.ok()) << c.changes.dump();
+      EXPECT_EQ(status.error().code, "invalid-argument");
+      EXPECT_NE(status.error().message.find(c.fragment), std::string::npos) << status.error().message;
+    }
+  }
+  // Eighty Thai characters are eighty, not 240 bytes.
+  std::string thai;
+  for (int i = 0; i < 80; ++i) thai += "ก";
+  EXPECT_TRUE(validate_profile_changes({{"thaiFirstName", thai}}).ok());
+}
+
+TEST(ProfileCache, OnlyAVersionOneRecordOfTheSameUidCounts) {
+  const Json profile = {{"uid", "u1"}, {"firstName", "Ana"}};
+  const std::string good = profile_cache_record("u1", profile, 0).dump();
+  EXPECT_EQ(profile_cache_key("u1"), "lomaru-user-profile:u1");
+  EXPECT_EQ(read_cached_profile(good, "u1").profile, profile);
+
+  struct Case {
+    std::optional<std::string> stored;
+    bool rejected;
+  };
+  const Case cases[] = {
+      {std::nullopt, false},
+      {good, true},  // asked for another uid: the stale copy of u1 is ignored
+      {"{not json", true},
+      {Json{{"version", 2}, {"uid", "u2"}, {"profile", {{"uid", "u2"}}}}.dump(), true},
+      {Json{{"version", 1}, {"uid", "u2"}, {"profile", {{"uid", "u1"}}}}.dump(), true},
+      {Json{{"version", 1}, {"uid", "u2"}, {"profile", "text"}}.dump(), true},
+  };
+  for (const auto& c : cases) {
+    const CachedProfile cached = read_cached_profile(c.stored, "u2");
+    EXPECT_FALSE(cached.profile.has_value()) << c.stored.value_or("(none)");
+    EXPECT_EQ(cached.rejected, c.rejected) << c.stored.value_or("(none)");
+  }
+}
+
+}  // namespace
+}  // namespace lomaru::app
