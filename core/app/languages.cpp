@@ -146,24 +146,47 @@ LanguageService::LanguageService(LanguageSettings& settings) : settings_(setting
   code_ = choose_start_language([this](std::string_view key) { return settings_.read(key); });
 }
 
-LanguageSummary LanguageService::selected() const {
+LanguageSummary LanguageService::selected() const { return current().language; }
+
+LanguageChange LanguageService::current() const {
   std::lock_guard lock(mutex_);
-  return language_summary(code_);
+  return {language_summary(code_), revision_};
 }
 
-Result<LanguageSummary> LanguageService::set_selected(std::string_view code) {
+Result<LanguageChange> LanguageService::set_selected(std::string_view code) {
   if (!is_language_code(code)) {
     return Error{"invalid-argument", "Unknown interface language \"" + std::string(code) + "\"."};
   }
   const std::string value(code);
+  std::lock_guard order(change_order_);
+  LanguageChange change;
+  std::function<void(const LanguageChange&)> listener;
   {
     std::lock_guard lock(mutex_);
     code_ = value;
+    change = {language_summary(value), ++revision_};
+    listener = listener_;
   }
   // Both keys carry the choice; the second is what the landing page reads.
-  if (auto written = settings_.write(kLanguageCodeKey, value); !written) return written.error();
-  if (auto written = settings_.write(kLandingLanguageKey, value); !written) return written.error();
-  return language_summary(value);
+  auto written = settings_.write(kLanguageCodeKey, value);
+  if (written) written = settings_.write(kLandingLanguageKey, value);
+  // The selection holds for this run even when it could not be kept.
+  if (listener) listener(change);
+  if (!written) return written.error();
+  return change;
+}
+
+void LanguageService::on_change(std::function<void(const LanguageChange&)> listener) {
+  std::lock_guard lock(mutex_);
+  listener_ = std::move(listener);
+}
+
+Json to_json(const LanguageChange& change) {
+  return {{"language", to_json(change.language)}, {"revision", change.revision}};
+}
+
+void forward_language_changes(LanguageService& service, EventHub& events) {
+  service.on_change([&events](const LanguageChange& change) { events.emit("language-changed", to_json(change)); });
 }
 
 namespace {
@@ -174,6 +197,11 @@ Json summary_schema() {
   return schema::named("LanguageSummary", schema::object({{"code", schema::enumeration(code_list())},
                                                            {"name", schema::string()},
                                                            {"nativeName", schema::string()}}));
+}
+
+Json change_schema() {
+  return schema::named("LanguageChange",
+                       schema::object({{"language", summary_schema()}, {"revision", schema::integer(0)}}));
 }
 
 Json record_schema() {
@@ -220,17 +248,20 @@ void register_language_commands(CommandRegistry& registry, LanguageService& serv
       "The selected interface language and the language whose content it uses.",
       schema::object({}),
       schema::named("SelectedLanguage", schema::object({{"language", summary_schema()},
-                                                        {"contentLanguage", summary_schema()}})),
+                                                        {"contentLanguage", summary_schema()},
+                                                        {"revision", schema::integer(0)}})),
       [&service](const Json&) -> Result<Json> {
-        const auto selected = service.selected();
-        return Json{{"language", to_json(selected)}, {"contentLanguage", to_json(content_language_summary(selected.code))}};
+        const auto current = service.current();
+        Json result = to_json(current);
+        result["contentLanguage"] = to_json(content_language_summary(current.language.code));
+        return result;
       },
   });
   registry.add({
       "languages.setSelected",
       "Selects the interface language and keeps the choice for the next start.",
       schema::object({{"code", schema::enumeration(code_list())}}),
-      summary_schema(),
+      change_schema(),
       [&service](const Json& args) -> Result<Json> {
         auto selected = service.set_selected(args["code"].get<std::string>());
         if (!selected) return selected.error();

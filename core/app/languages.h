@@ -2,6 +2,7 @@
 // The thirteen interface languages: what the program knows about each one,
 // how the learner's choice is picked at start and how it is stored.
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "core/base/command_registry.h"
+#include "core/base/event_hub.h"
 #include "core/base/json.h"
 #include "core/base/result.h"
 
@@ -97,23 +99,41 @@ class LanguageSettings {
   virtual Status write(std::string_view key, const std::string& value) = 0;
 };
 
+// A selection and its place in the order of changes (0 at start), so that a
+// page can tell its own echoes and older news from newer changes.
+struct LanguageChange {
+  LanguageSummary language;
+  uint64_t revision = 0;
+};
+
+Json to_json(const LanguageChange& change);
+
 // The selected interface language. Safe to call from any thread.
 class LanguageService {
  public:
   explicit LanguageService(LanguageSettings& settings);
 
   LanguageSummary selected() const;
-  // Writes the code to both "lomaru-language-code" and "lomaru-landing-lang".
-  // An unknown code is refused and changes nothing.
-  Result<LanguageSummary> set_selected(std::string_view code);
+  LanguageChange current() const;
+  // Writes the code to both "lomaru-language-code" and "lomaru-landing-lang",
+  // then tells the change listener. An unknown code is refused and changes nothing.
+  Result<LanguageChange> set_selected(std::string_view code);
+
+  // Called after every change, in the order of the changes.
+  void on_change(std::function<void(const LanguageChange&)> listener);
 
  private:
   LanguageSettings& settings_;
-  mutable std::mutex mutex_;
+  mutable std::mutex mutex_;  // guards code_, revision_ and listener_
   std::string code_;
+  uint64_t revision_ = 0;
+  std::function<void(const LanguageChange&)> listener_;
+  std::mutex change_order_;  // keeps writes and notifications in the order of the changes
 };
 
 // languages.list, languages.selected, languages.setSelected.
 void register_language_commands(CommandRegistry& registry, LanguageService& service);
+// Sends every change to the pages as the event "language-changed" ({language, revision}).
+void forward_language_changes(LanguageService& service, EventHub& events);
 
 }  // namespace lomaru::app

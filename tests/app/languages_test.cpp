@@ -145,7 +145,7 @@ TEST(LanguageService, ChangingTheLanguageWritesBothKeys) {
 
   auto changed = service.set_selected("ko-KR");
   ASSERT_TRUE(changed);
-  EXPECT_EQ(changed.value().native_name, "한국어");
+  EXPECT_EQ(changed.value().language.native_name, "한국어");
   EXPECT_EQ(service.selected().code, "ko-KR");
   EXPECT_EQ(settings.values["lomaru-language-code"], "ko-KR");
   EXPECT_EQ(settings.values["lomaru-landing-lang"], "ko-KR");
@@ -199,13 +199,36 @@ TEST(LanguageCommands, ListSelectAndRefuseUnknownCodes) {
 
   auto changed = registry.invoke("languages.setSelected", {{"code", "zh-TW"}});
   ASSERT_TRUE(changed);
-  EXPECT_EQ(changed.value()["nativeName"], "國語 (臺灣)");
+  EXPECT_EQ(changed.value()["language"]["nativeName"], "國語 (臺灣)");
+  EXPECT_EQ(changed.value()["revision"], 1);
   EXPECT_EQ(settings.values["lomaru-language-code"], "zh-TW");
 
   auto refused = registry.invoke("languages.setSelected", {{"code", "xx"}});
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error().code, "invalid-argument");
   EXPECT_EQ(service.selected().code, "zh-TW");
+}
+
+TEST(LanguageCommands, ChangesReachThePagesInOrderWithRisingRevisions) {
+  MemorySettings settings;
+  LanguageService service(settings);
+  EventHub events;
+  forward_language_changes(service, events);
+  auto subscription = events.subscribe();
+
+  ASSERT_TRUE(service.set_selected("ja-JP"));
+  ASSERT_FALSE(service.set_selected("xx"));
+  settings.fail_writes = true;
+  ASSERT_FALSE(service.set_selected("en"));  // not kept, but shown for this run
+
+  std::vector<std::pair<std::string, uint64_t>> seen;
+  while (auto event = subscription->next(std::chrono::milliseconds(0))) {
+    EXPECT_EQ(event->name, "language-changed");
+    seen.emplace_back(event->payload["language"]["code"], event->payload["revision"]);
+  }
+  EXPECT_EQ(seen, (std::vector<std::pair<std::string, uint64_t>>{{"ja-JP", 1}, {"en", 2}}));
+  EXPECT_EQ(service.current().revision, 2u);
+  EXPECT_EQ(service.current().language.code, "en");
 }
 
 }  // namespace

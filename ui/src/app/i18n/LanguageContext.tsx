@@ -1,6 +1,16 @@
 // The language service: the selected interface language, changed at once in
 // every screen, kept through the choice store and applied to the document.
-import { createContext, useCallback, useContext, useLayoutEffect, useMemo, useState, type ReactNode } from "react";
+import {
+  createContext,
+  useCallback,
+  useContext,
+  useEffect,
+  useLayoutEffect,
+  useMemo,
+  useRef,
+  useState,
+  type ReactNode,
+} from "react";
 import { applyDocumentLanguage } from "./documentLanguage";
 import { coreLanguageChoice, type LanguageChoiceStore } from "./languageChoice";
 import {
@@ -38,17 +48,35 @@ export function LanguageProvider({
   // Before paint, so the first frame already has the language's attributes and face.
   useLayoutEffect(() => applyDocumentLanguage(languageCode), [languageCode]);
 
+  // Changes announced by the core: this page's own echoes and anything older
+  // than what this page already knows are ignored.
+  const savesInFlight = useRef(0);
+  const knownRevision = useRef(0);
+  useEffect(
+    () =>
+      store.subscribe?.((change) => {
+        if (savesInFlight.current > 0 || change.revision <= knownRevision.current) return;
+        knownRevision.current = change.revision;
+        setLanguageCode(change.code);
+      }),
+    [store],
+  );
+
   const setSelectedLanguage = useCallback(
     async (language: LanguageCode | Pick<LanguageSummary, "code">) => {
       const code = typeof language === "string" ? language : language.code;
       if (!isLanguageCode(code)) return;
       setLanguageCode(code);
       applyDocumentLanguage(code);
+      savesInFlight.current += 1;
       try {
-        await store.save(code);
+        const kept = await store.save(code);
+        if (kept) knownRevision.current = Math.max(knownRevision.current, kept.revision);
       } catch (error) {
         // The interface stays in the new language for this run.
         console.error("Failed to save the interface language:", error);
+      } finally {
+        savesInFlight.current -= 1;
       }
     },
     [store],

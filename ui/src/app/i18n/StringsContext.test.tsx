@@ -1,7 +1,7 @@
 import { act, cleanup, render, screen } from "@testing-library/react";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { LanguageProvider, useLanguage } from "./LanguageContext";
-import { memoryLanguageChoice } from "./languageChoice";
+import { memoryLanguageChoice, type LanguageChoiceChange, type LanguageChoiceStore } from "./languageChoice";
 import type { LanguageCode } from "./languages";
 import { StringTableCache, type StringTableFile } from "./stringTables";
 import { StringsProvider, useStrings } from "./StringsContext";
@@ -128,5 +128,45 @@ describe("LanguageProvider", () => {
     expect(screen.getByTestId("language").textContent).toBe("한국어 of 13");
     expect(document.documentElement.dataset.appLanguage).toBe("ko-KR");
     expect(document.body.classList.contains("lang-ko-KR")).toBe(true);
+  });
+});
+
+describe("LanguageProvider and changes made elsewhere", () => {
+  it("follows newer changes and ignores its own echoes and older news", async () => {
+    let announce: (change: LanguageChoiceChange) => void = () => {};
+    const pendingSave = deferred<LanguageChoiceChange>();
+    const store: LanguageChoiceStore = {
+      initial: () => "en",
+      save: () => pendingSave.promise,
+      subscribe: (listener) => {
+        announce = listener;
+        return () => {};
+      },
+    };
+    function Show() {
+      const { languageCode, setSelectedLanguage } = useLanguage();
+      switchTo = (code) => void setSelectedLanguage(code);
+      return <span data-testid="code">{languageCode}</span>;
+    }
+    render(
+      <LanguageProvider store={store}>
+        <Show />
+      </LanguageProvider>,
+    );
+    const code = () => screen.getByTestId("code").textContent;
+
+    act(() => announce({ code: "fr", revision: 1 }));
+    expect(code()).toBe("fr");
+
+    act(() => switchTo("ja-JP"));
+    act(() => announce({ code: "ja-JP", revision: 2 })); // own echo while saving
+    act(() => announce({ code: "de-DE", revision: 2 }));
+    expect(code()).toBe("ja-JP");
+    await act(async () => pendingSave.resolve({ code: "ja-JP", revision: 3 }));
+    act(() => announce({ code: "ko-KR", revision: 3 })); // not newer than the save
+    expect(code()).toBe("ja-JP");
+    act(() => announce({ code: "vi-VN", revision: 4 }));
+    expect(code()).toBe("vi-VN");
+    expect(document.body.classList.contains("lang-vi-VN")).toBe(true);
   });
 });

@@ -2,7 +2,13 @@
 // StringsProvider inside it.
 export * from "./languages";
 export { applyDocumentLanguage } from "./documentLanguage";
-export { bootLanguageCode, coreLanguageChoice, memoryLanguageChoice, type LanguageChoiceStore } from "./languageChoice";
+export {
+  bootLanguageCode,
+  coreLanguageChoice,
+  memoryLanguageChoice,
+  type LanguageChoiceChange,
+  type LanguageChoiceStore,
+} from "./languageChoice";
 export { LanguageProvider, useLanguage, type LanguageContextValue } from "./LanguageContext";
 export { StringsProvider, useStrings, type StringsContextValue } from "./StringsContext";
 export {
