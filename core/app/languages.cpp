@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/app/settings_store.h"
 #include "core/base/json_schema.h"
 
 namespace lomaru::app {
@@ -140,6 +141,28 @@ std::string choose_start_language(const SettingReader& read) {
     }
   }
   return std::string(kDefaultLanguageCode);
+}
+
+namespace {
+
+class StoreLanguageSettings final : public LanguageSettings {
+ public:
+  explicit StoreLanguageSettings(SettingsStore& store) : store_(store) {}
+  std::optional<std::string> read(std::string_view key) override { return store_.read_text(std::string(key)); }
+  Status write(std::string_view key, const std::string& value) override {
+    // The store falls back to the window store or memory; a write never fails.
+    (void)store_.write_text(std::string(key), value);
+    return ok_status();
+  }
+
+ private:
+  SettingsStore& store_;
+};
+
+}  // namespace
+
+std::unique_ptr<LanguageSettings> language_settings_in(SettingsStore& store) {
+  return std::make_unique<StoreLanguageSettings>(store);
 }
 
 LanguageService::LanguageService(LanguageSettings& settings) : settings_(settings) {

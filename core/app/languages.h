@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -107,6 +108,10 @@ struct LanguageChange {
 };
 
 Json to_json(const LanguageChange& change);
+
+class SettingsStore;
+// The language choice kept in the local settings store.
+std::unique_ptr<LanguageSettings> language_settings_in(SettingsStore& store);
 
 // The selected interface language. Safe to call from any thread.
 class LanguageService {

@@ -7,6 +7,8 @@
 #include <map>
 #include <set>
 
+#include "core/app/settings_store.h"
+
 namespace lomaru::app {
 namespace {
 
@@ -229,6 +231,24 @@ TEST(LanguageCommands, ChangesReachThePagesInOrderWithRisingRevisions) {
   EXPECT_EQ(seen, (std::vector<std::pair<std::string, uint64_t>>{{"ja-JP", 1}, {"en", 2}}));
   EXPECT_EQ(service.current().revision, 2u);
   EXPECT_EQ(service.current().language.code, "en");
+}
+
+}  // namespace
+}  // namespace lomaru::app
+
+namespace lomaru::app {
+namespace {
+
+TEST(LanguageService, KeepsTheChoiceInTheSettingsStore) {
+  SettingsStore store(std::make_unique<MemorySettingsBackend>(), std::make_unique<MemorySettingsBackend>());
+  (void)store.write_text("lomaru-language-code", "xx");
+  (void)store.write_text("lomaru-landing-lang", "fr");
+  auto settings = language_settings_in(store);
+  LanguageService service(*settings);
+  EXPECT_EQ(service.selected().code, "fr");
+  ASSERT_TRUE(service.set_selected("ru-RU"));
+  EXPECT_EQ(store.read_text("lomaru-language-code"), "ru-RU");
+  EXPECT_EQ(store.read_text("lomaru-landing-lang"), "ru-RU");
 }
 
 }  // namespace
