@@ -1,5 +1,6 @@
 #include "host/app.h"
 
+#include "core/app/languages.h"
 #include "core/app/settings_commands.h"
 
 namespace lomaru::host {
@@ -9,6 +10,10 @@ void install_app(App& app, const AppOptions& options, Window* window) {
   app.settings = app::SettingsStore::for_data_dir(options.data_dir);
   app::register_settings_commands(app.commands, *app.settings);
   app::forward_settings_changes(*app.settings, app.events);
+  app.language_settings = app::language_settings_in(*app.settings);
+  app.languages = std::make_unique<app::LanguageService>(*app.language_settings);
+  app::register_language_commands(app.commands, *app.languages);
+  app::forward_language_changes(*app.languages, app.events);
 }
 
 }  // namespace lomaru::host

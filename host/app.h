@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "core/app/languages.h"
 #include "core/app/settings_store.h"
 #include "core/base/command_registry.h"
 #include "core/base/event_hub.h"
@@ -20,6 +21,8 @@ struct App {
   EventHub events;
   CaptionState caption;
   std::unique_ptr<app::SettingsStore> settings;  // local settings; in memory only without a data folder
+  std::unique_ptr<app::LanguageSettings> language_settings;  // the language choice, kept in `settings`
+  std::unique_ptr<app::LanguageService> languages;           // the selected interface language
 };
 
 // Builds the services and registers every command. `window` may be null
