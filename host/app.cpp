@@ -2,6 +2,7 @@
 
 #include "core/app/languages.h"
 #include "core/app/settings_commands.h"
+#include "core/planning/plan_commands.h"
 
 namespace lomaru::host {
 
@@ -10,6 +11,7 @@ void install_app(App& app, const AppOptions& options, Window* window) {
   app.settings = app::SettingsStore::for_data_dir(options.data_dir);
   app::register_settings_commands(app.commands, *app.settings);
   app::forward_settings_changes(*app.settings, app.events);
+  planning::register_plan_commands(app.commands, system_clock());
   app.language_settings = app::language_settings_in(*app.settings);
   app.languages = std::make_unique<app::LanguageService>(*app.language_settings);
   app::register_language_commands(app.commands, *app.languages);
