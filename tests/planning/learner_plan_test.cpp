@@ -97,7 +97,9 @@ TEST(LearnerPlan, PaceCodesBecomeMonths) {
   for (const auto& [pace, months] : cases) {
     const auto result = pace_to_months(pace);
     ASSERT_EQ(result.has_value(), months.has_value()) << pace;
-    if (months) EXPECT_NEAR(*result, *months, 1e-12) << pace;
+    if (months) {
+      EXPECT_NEAR(*result, *months, 1e-12) << pace;
+    }
   }
 }
 

@@ -55,7 +55,9 @@ TEST(OnboardingPace, TheRulerHasEveryCodeInOrderWithItsTick) {
   for (size_t i = 0; i < options.size(); ++i) {
     codes += std::string(options[i].code) + " ";
     if (options[i].tall_tick) tall += std::string(options[i].code) + " ";
-    if (i > 0) EXPECT_LT(options[i - 1].months, options[i].months);
+    if (i > 0) {
+      EXPECT_LT(options[i - 1].months, options[i].months);
+    }
   }
   EXPECT_EQ(codes, "1w 2w 3w 4w 5w 6w 3 4 5 6 7 8 9 10 11 12 1.5y 2y 2.5y 3y 5y 10y ");
   EXPECT_EQ(tall, "1w 4w 3 6 12 2y 5y 10y ");
