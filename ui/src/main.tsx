@@ -4,14 +4,22 @@ import { App } from "@/app/App";
 import { invoke } from "@/bridge/invoke";
 import { installLinkInterception } from "@/app/linkInterception";
 import { isDesktopHost, setUpDesktopWindow } from "@/app/desktopShell";
+import { installGlobalErrorHandlers } from "@/app/errors/globalErrorHandlers";
+import { localSettings } from "@/app/settings/localSettings";
+import "@/app/theme/fonts";
+import "@/components/components.css";
 import "@/app/base.css";
 
+installGlobalErrorHandlers();
 installLinkInterception((url) => invoke("open_url", { url }));
 
 const rootElement = document.getElementById("root");
 if (!rootElement) throw new Error("Could not find root element to mount to");
 
 if (isDesktopHost()) void setUpDesktopWindow();
+
+// The settings mirror is filled once, so every screen reads settings synchronously.
+await localSettings.load();
 
 createRoot(rootElement).render(
   <StrictMode>
