@@ -6,6 +6,7 @@ import { AccountServices } from "@/app/account/AccountServices";
 import { localSettings } from "@/app/settings/localSettings";
 import { SettingsKeys } from "@/app/settings/keys";
 import { LoadingPage } from "@/app/screens/LoadingPage";
+import { ScreenReady } from "@/app/screens/ScreenReady";
 import { SplashScreen } from "@/app/screens/SplashScreen";
 import { ConnectionErrorScreen, ProfileErrorScreen } from "@/app/screens/StatusScreens";
 import { OverlayHost } from "@/app/shell/OverlayHost";
@@ -19,6 +20,7 @@ function Screen({ name }: { name: string }) {
   const Component = lazyScreen(name);
   return (
     <Suspense fallback={<LoadingPage />}>
+      <ScreenReady />
       <Component />
     </Suspense>
   );

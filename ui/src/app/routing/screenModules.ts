@@ -50,3 +50,14 @@ export function lazyScreen(name: string): LazyExoticComponent<ComponentType> {
   }
   return screen;
 }
+
+/** Starts loading a screen's module ahead of its first use (the onboarding entry does this at start). */
+export function preloadScreen(name: string): void {
+  const loader = loaderFor(name);
+  if (loader) loader().catch(() => {}); // a failure is reported when the screen is shown
+}
+
+/** An entry straight into onboarding: its path, or "/" with no one believed signed in. */
+export function isOnboardingEntry(pathname: string, authHint: boolean): boolean {
+  return pathname.startsWith("/onboarding") || (pathname === "/" && !authHint);
+}

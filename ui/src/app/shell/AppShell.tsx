@@ -87,6 +87,9 @@ export function AppShellProvider({ children }: { children: ReactNode }) {
     return false;
   }, []);
 
+  const openCustomize = useCallback(() => setCustomizeOpen(true), []);
+  const closeCustomize = useCallback(() => setCustomizeOpen(false), []);
+
   const value = useMemo<AppShellValue>(
     () => ({
       isOnline,
@@ -94,11 +97,11 @@ export function AppShellProvider({ children }: { children: ReactNode }) {
       isOfflineModalOpen,
       dismissOfflineModal: () => setOfflineModalOpen(false),
       isCustomizeOpen,
-      openCustomize: () => setCustomizeOpen(true),
-      closeCustomize: () => setCustomizeOpen(false),
+      openCustomize,
+      closeCustomize,
       writingAnalyses: writingAnalysisStore,
     }),
-    [isOnline, requireOnline, isOfflineModalOpen, isCustomizeOpen],
+    [isOnline, requireOnline, isOfflineModalOpen, isCustomizeOpen, openCustomize, closeCustomize],
   );
   return <AppShellContext.Provider value={value}>{children}</AppShellContext.Provider>;
 }

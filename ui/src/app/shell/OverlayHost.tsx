@@ -7,6 +7,7 @@ import { useDeveloperSettings, useDeveloperShortcuts } from "@/app/developer/Dev
 import { installAutofillSuppression } from "./formAutofill";
 import { useLayoutMark } from "./layout";
 import { OfflineNotice } from "./OfflineNotice";
+import { useAutomationHooks } from "./automation";
 
 export const TASK_OVERLAYS_DELAY_MS = 2500;
 
@@ -30,6 +31,7 @@ export function OverlayHost() {
   useDeveloperShortcuts(developer);
   useLayoutMark(developer.forceMobileLayout);
   useEffect(() => installAutofillSuppression(), []);
+  useAutomationHooks();
 
   return (
     <>
