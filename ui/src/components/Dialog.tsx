@@ -1,7 +1,7 @@
 // A modal dialog (Radix Dialog): focus is trapped inside, Escape and a click
 // outside close it, and focus returns to where it was.
 import * as RadixDialog from "@radix-ui/react-dialog";
-import type { ReactNode } from "react";
+import { useRef, type ReactNode } from "react";
 import { IconButton } from "./Button";
 
 export interface DialogProps {
@@ -17,11 +17,21 @@ export interface DialogProps {
 }
 
 export function Dialog({ open, onOpenChange, title, description, closeLabel, children, footer, className }: DialogProps) {
+  const contentRef = useRef<HTMLDivElement>(null);
   return (
     <RadixDialog.Root open={open} onOpenChange={onOpenChange}>
       <RadixDialog.Portal>
         <RadixDialog.Overlay className="dialog-overlay" />
-        <RadixDialog.Content className={`dialog${className ? ` ${className}` : ""}`}>
+        <RadixDialog.Content
+          className={`dialog${className ? ` ${className}` : ""}`}
+          // Focus starts on a control marked data-autofocus, else on the dialog itself; Tab reaches every control.
+          ref={contentRef}
+          onOpenAutoFocus={(event) => {
+            event.preventDefault();
+            const marked = contentRef.current?.querySelector<HTMLElement>("[data-autofocus]");
+            (marked ?? contentRef.current)?.focus();
+          }}
+        >
           <header className="dialog-header">
             <RadixDialog.Title className="dialog-title">{title}</RadixDialog.Title>
             <RadixDialog.Close asChild>

@@ -12,6 +12,7 @@ const modules: Record<string, Loader> = import.meta.glob<ScreenModule>([
   "/src/*/screens/*.tsx",
   "/src/app/*/screens/*.tsx",
   "!/src/**/*.test.tsx",
+  "!/src/app/screens/*.tsx", // the frame's own screens are part of the frame
 ]);
 
 function loaderFor(name: string): Loader | null {

@@ -17,7 +17,7 @@ export function OfflineNotice() {
       closeLabel={t("close")}
       className="offline-notice"
       footer={
-        <Button variant="primary" onClick={shell.dismissOfflineModal} autoFocus>
+        <Button variant="primary" onClick={shell.dismissOfflineModal} data-autofocus>
           {t("offlineIndicatorDismiss")}
         </Button>
       }
