@@ -147,8 +147,9 @@ Status BlobStore::put(const std::string& path, std::string_view bytes, BlobMetad
   std::error_code ec;
   // Reserve the room first, so that two writers cannot both pass the limit.
   {
+    const uint64_t replaced = fs::is_regular_file(file, ec) ? fs::file_size(file, ec) : 0;
     std::lock_guard lock(mutex_);
-    if (total_ + reserved_ + bytes.size() > limits_.max_total_bytes)
+    if (total_ - std::min(total_, replaced) + reserved_ + bytes.size() > limits_.max_total_bytes)
       return Error{"resource-exhausted", "The file store is full: delete some stored files first."};
     reserved_ += bytes.size();
   }

@@ -270,12 +270,6 @@ Status CloudStore::update(const Caller& caller, const std::string& path, FieldUp
   return commit(caller, WriteBatch().update(path, std::move(fields)));
 }
 
-Status CloudStore::update(const Caller& caller, const std::string& path, const Json& dotted_fields) {
-  auto fields = field_updates_from(dotted_fields);
-  if (!fields) return fields.error();
-  return update(caller, path, std::move(fields.value()));
-}
-
 Status CloudStore::remove(const Caller& caller, const std::string& path) {
   return commit(caller, WriteBatch().remove(path));
 }

@@ -103,7 +103,6 @@ class CloudStore {
   // ---- writes
   Status set(const Caller& caller, const std::string& path, Json data, SetOptions options = {});
   Status update(const Caller& caller, const std::string& path, FieldUpdates fields);
-  Status update(const Caller& caller, const std::string& path, const Json& dotted_fields);
   Status remove(const Caller& caller, const std::string& path);
   Result<std::string> add(const Caller& caller, const std::string& collection_path, Json data);
   Status commit(const Caller& caller, const WriteBatch& batch);

@@ -117,6 +117,8 @@ struct SetOptions {
   bool merge = false;
 };
 
+// Field paths and their new values (or field transforms), applied in order:
+// {{"totalPoints", field_value::increment(5)}, {FieldPath::of({"weeklyPoints", week}), 5}}.
 using FieldUpdates = std::vector<std::pair<FieldPath, Json>>;
 // An update given as one object whose keys are dotted field paths.
 Result<FieldUpdates> field_updates_from(const Json& dotted_fields);

@@ -834,12 +834,6 @@ Result<CommitResult> DocumentStore::update(const std::string& path, FieldUpdates
   return commit(WriteBatch().update(path, std::move(fields)));
 }
 
-Result<CommitResult> DocumentStore::update(const std::string& path, const Json& dotted_fields) {
-  auto fields = field_updates_from(dotted_fields);
-  if (!fields) return fields.error();
-  return update(path, std::move(fields.value()));
-}
-
 Result<CommitResult> DocumentStore::remove(const std::string& path) { return commit(WriteBatch().remove(path)); }
 
 Result<std::string> DocumentStore::add(const std::string& collection_path, Json data) {

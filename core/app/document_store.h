@@ -62,7 +62,6 @@ class DocumentStore : public std::enable_shared_from_this<DocumentStore> {
 
   Result<CommitResult> set(const std::string& path, Json data, SetOptions options = {});
   Result<CommitResult> update(const std::string& path, FieldUpdates fields);
-  Result<CommitResult> update(const std::string& path, const Json& dotted_fields);
   Result<CommitResult> remove(const std::string& path);
   // Adds a document with a new random id; returns its path.
   Result<std::string> add(const std::string& collection_path, Json data);
