@@ -5,12 +5,15 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 packages=(
-  g++ cmake make pkg-config ninja-build nodejs npm
+  g++ cmake make pkg-config ninja-build
   libsqlite3-dev libicu-dev zlib1g-dev libbrotli-dev nlohmann-json3-dev libcpp-httplib-dev
   libwebkit2gtk-4.1-dev libgtk-3-dev libsodium-dev libcurl4-openssl-dev libespeak-ng-dev espeak-ng-data
   libgtest-dev libgmock-dev libbenchmark-dev
   librsvg2-bin xvfb xauth x11-utils imagemagick chromium fonts-noto-core fonts-thai-tlwg
 )
+# Node.js may come from elsewhere than Debian (with its own npm); take Debian's only when there is none.
+command -v node >/dev/null 2>&1 || packages+=(nodejs)
+command -v npm >/dev/null 2>&1 || packages+=(npm)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
