@@ -1,9 +1,16 @@
 // The strings service: the tables of the selected language, merged over
 // English, with translate (t) and translatePlural (tp).
 import { createContext, useContext, useEffect, useMemo, useState, type ReactNode } from "react";
+import { bootLanguageCode } from "./languageChoice";
 import { useOptionalLanguage } from "./LanguageContext";
 import type { LanguageCode } from "./languages";
-import { stringTables, type LanguageTables, type StringTable, type StringTableCache } from "./stringTables";
+import {
+  preloadStringTables,
+  stringTables,
+  type LanguageTables,
+  type StringTable,
+  type StringTableCache,
+} from "./stringTables";
 import { translate, translatePlural, type TranslateParams } from "./translate";
 
 export interface StringsContextValue {
@@ -40,6 +47,11 @@ const englishValue = contextValue(
   { tables: stringTables.english, languageCode: "en", settledFor: "en" },
   "en",
 );
+
+// The start language's tables are fetched as soon as the interface's code
+// runs, so they are usually in the cache by the first paint.
+const startLanguage = bootLanguageCode();
+if (startLanguage) void preloadStringTables(startLanguage);
 
 const StringsContext = createContext<StringsContextValue | null>(null);
 

@@ -30,9 +30,6 @@ export function bootLanguageCode(): LanguageCode | undefined {
   return isLanguageCode(boot?.languageCode) ? boot.languageCode : undefined;
 }
 
-// Untyped until the host registers the language commands in the catalogue.
-const setSelected = invoke as unknown as (name: string, args: object) => Promise<unknown>;
-
 interface ChangePayload {
   language?: { code?: unknown };
   revision?: unknown;
@@ -46,12 +43,21 @@ function toChange(payload: ChangePayload | null | undefined): LanguageChoiceChan
 
 export const coreLanguageChoice: LanguageChoiceStore = {
   initial: () => bootLanguageCode() ?? DEFAULT_LANGUAGE_CODE,
-  save: async (code) => toChange((await setSelected("languages.setSelected", { code })) as ChangePayload),
-  subscribe: (listener) =>
-    listen<ChangePayload>("language-changed", (payload) => {
+  save: async (code) => toChange(await invoke("languages.setSelected", { code })),
+  subscribe: (listener) => {
+    let listening = true;
+    const deliver = (payload: ChangePayload | null | undefined) => {
       const change = toChange(payload);
-      if (change) listener(change);
-    }),
+      if (change && listening) listener(change);
+    };
+    const stop = listen<ChangePayload>("language-changed", deliver);
+    // A change made before this page was listening reaches it through the current state.
+    invoke("languages.selected").then(deliver, () => {});
+    return () => {
+      listening = false;
+      stop();
+    };
+  },
 };
 
 /** A store in memory, for tests and previews. */
