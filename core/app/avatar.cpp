@@ -4,6 +4,8 @@
 #include <array>
 #include <cctype>
 
+#include "core/app/blob_store.h"
+
 namespace lomaru::app {
 namespace {
 
@@ -138,6 +140,12 @@ Result<std::string> avatar_object_of_url(std::string_view url) {
     const size_t slash = url.find('/', 5);
     if (slash == std::string_view::npos || slash + 1 >= url.size()) return invalid;
     return std::string(url.substr(slash + 1));
+  }
+  if (url.starts_with(BlobStore::kDownloadPrefix)) {
+    std::string_view rest = url.substr(std::string_view(BlobStore::kDownloadPrefix).size());
+    auto path = BlobStore::path_from_url(rest.substr(0, rest.find_first_of("?#")));
+    if (!path) return invalid;
+    return path.value();
   }
   const size_t marker = url.find("/o/");
   if (marker == std::string_view::npos) return invalid;

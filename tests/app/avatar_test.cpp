@@ -85,8 +85,8 @@ TEST(Avatar, ObjectOfAPhotoAddress) {
   EXPECT_EQ(avatar_object_of_url("gs://bucket/profile-photos/u1/avatar.jpg").value(), "profile-photos/u1/avatar.jpg");
   EXPECT_EQ(avatar_object_of_url("https://h/v0/b/bucket/o/profile-photos%2Fu1%2Favatar.png?alt=media").value(),
             "profile-photos/u1/avatar.png");
-  EXPECT_EQ(avatar_object_of_url("/api/blob/o/profile-photos%2Fu1%2Favatar.webp").value(), "profile-photos/u1/avatar.webp");
-  for (const char* bad : {"https://example.com/me.png", "gs://bucket", "", "/images/avatars/avatar1.png"}) {
+  EXPECT_EQ(avatar_object_of_url("/api/blob/profile-photos/u1/avatar.png?v=12").value(), "profile-photos/u1/avatar.png");
+  for (const char* bad : {"/api/blob/../secrets?v=1", "https://example.com/me.png", "gs://bucket", "", "/images/avatars/avatar1.png"}) {
     const auto result = avatar_object_of_url(bad);
     ASSERT_FALSE(result.ok()) << bad;
     EXPECT_EQ(result.error().message, "Invalid profile photo URL");
