@@ -3,7 +3,6 @@
 // against ROMANIZATION.md (its syllable expression, its anchor list, and one
 // spelling per Thai word across the whole course).
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 #include <unicode/normalizer2.h>
 #include <unicode/unistr.h>
 
@@ -11,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -30,8 +30,8 @@ const std::map<int, int> kReviewLesson = {{1, 21}, {2, 18}, {3, 15}, {4, 13}, {5
 
 // Thai spellings that are different words taught in different lessons.
 const std::set<std::string> kHomographs = {
-    "ตา",    // grandfather (1.14); eye (2.5)
-    "สาย",   // late (1.11); line, call (2.7)
+    "ตา",   // grandfather (1.14); eye (2.5)
+    "สาย",  // late (1.11); line, call (2.7)
     "หลัง",  // after (1.19); back of the body (2.5)
 };
 
@@ -51,8 +51,8 @@ struct Lesson {
 };
 
 struct Course {
-  std::vector<Lesson> lessons;     // in course order
-  std::vector<std::string> errors; // files that could not be read as lessons
+  std::vector<Lesson> lessons;      // in course order
+  std::vector<std::string> errors;  // files that could not be read as lessons
 };
 
 const Course& course() {
@@ -328,8 +328,8 @@ TEST(CourseVocabulary, AWordIsTaughtInOneLessonOnly) {
       const std::string thai = item.value("thai", "");
       const auto [it, first] = owner.emplace(thai, lesson.id());
       if (!first && it->second != lesson.id()) {
-        EXPECT_TRUE(kHomographs.count(thai)) << thai << " is taught in " << it->second << " and again in "
-                                             << lesson.id();
+        EXPECT_TRUE(kHomographs.count(thai))
+            << thai << " is taught in " << it->second << " and again in " << lesson.id();
       }
     }
   }
@@ -338,8 +338,8 @@ TEST(CourseVocabulary, AWordIsTaughtInOneLessonOnly) {
 TEST(CourseRomanization, TheRulesAreReadFromTheDocument) {
   const RomanizationRules& r = rules();
   // Known answers, so that a change in the document that breaks the check itself shows here.
-  for (const char* good : {"sà-wàt-dii khráp", "khɔ̀ɔp-khun khâ", "khráp/khâ", "mʉ̂a-rài", "gruŋ-têep", "nʉ̀ay",
-                           "bprîao", "ɔ́t-dtree-lia", "lɛ́ɛo"}) {
+  for (const char* good : {"sà-wàt-dii khráp", "khɔ̀ɔp-khun khâ", "khráp/khâ", "mʉ̂a-rài", "gruŋ-têep", "nʉ̀ay", "bprîao",
+                           "ɔ́t-dtree-lia", "lɛ́ɛo"}) {
     EXPECT_EQ(romanization_faults(good), std::vector<std::string>()) << good;
   }
   for (const char* bad : {"sawatdee", "tha", "phom", "khrap.", "mâak ", "khráp//khâ", "mâák", "khuN", "iia"}) {
@@ -395,15 +395,27 @@ TEST(CourseRomanization, AnchorWordsAreWrittenAsTheAnchorSays) {
 
 TEST(CourseRomanization, TheSameWordIsRomanizedTheSameEverywhere) {
   std::map<std::string, std::pair<std::string, std::string>> first;  // Thai -> (romanization, lesson)
+  auto check = [&](const std::string& thai, const std::string& roman, const std::string& where) {
+    const auto [it, inserted] = first.emplace(thai, std::pair(roman, where));
+    EXPECT_TRUE(inserted || it->second.first == roman)
+        << thai << " is " << it->second.first << " in " << it->second.second << " but " << roman << " in " << where;
+  };
   for (const Lesson& lesson : course().lessons) {
     for (const json& item : lesson.doc.at("vocabulary")) {
       const auto words = split(item.value("thai", ""), "/");
       const auto romans = split(item.value("phonetic", ""), "/");
-      for (std::size_t i = 0; i < words.size() && i < romans.size(); ++i) {
-        const auto [it, inserted] = first.emplace(words[i], std::pair(romans[i], lesson.id()));
-        EXPECT_TRUE(inserted || it->second.first == romans[i])
-            << words[i] << " is " << it->second.first << " in " << it->second.second << " but " << romans[i]
-            << " in " << lesson.id();
+      for (std::size_t i = 0; i < words.size() && i < romans.size(); ++i) check(words[i], romans[i], lesson.id());
+    }
+  }
+  // Exercises that pair a Thai word with its romanization agree with the word lists.
+  for (const Lesson& lesson : course().lessons) {
+    for (const json& item : lesson.doc.at("worksheet")) {
+      for (const json& pair : item.value("pairs", json::array())) {
+        const json& prompt = pair.value("prompt", json());
+        if (prompt.is_string() && has_thai(prompt.get<std::string>()) &&
+            is_romanized_answer(pair.value("answer", json()))) {
+          check(prompt.get<std::string>(), pair["answer"].get<std::string>(), lesson.id() + " matching");
+        }
       }
     }
   }
@@ -470,14 +482,22 @@ TEST(CourseRomanization, PhrasesSayTheirWordsAsTheWordListDoes) {
       }
     }
   }
+  // Listening prompts are phrases too (checked, not added to the words).
+  for (const Lesson& lesson : course().lessons) {
+    if (!lesson.doc.contains("listeningSpeaking")) continue;
+    std::string thai = lesson.doc["listeningSpeaking"].value("speakingPrompt", "");
+    std::erase(thai, ' ');
+    entries.emplace_back(lesson.id() + " phoneticPrompt", thai,
+                         lesson.doc["listeningSpeaking"].value("phoneticPrompt", ""));
+  }
   int phrases = 0;
   for (const auto& [lesson, thai, roman] : entries) {
     std::vector<std::string> said;
     std::string cut, differing;
     const bool matched = cut_matches(words, thai, thai, 0, syllables_of(roman), said, cut, differing);
     phrases += matched;
-    EXPECT_TRUE(matched || differing.empty()) << lesson << " " << thai << " is " << roman << " but its words say "
-                                              << differing;
+    EXPECT_TRUE(matched || differing.empty())
+        << lesson << " " << thai << " is " << roman << " but its words say " << differing;
   }
   EXPECT_GT(phrases, 100) << "the check found too few phrases to mean anything";
 }
