@@ -4,8 +4,10 @@
 
 #include <cctype>
 #include <chrono>
+#include <fstream>
 #include <regex>
 
+#include "core/app/blob_store.h"
 #include "core/base/log.h"
 #include "core/base/random.h"
 
@@ -194,6 +196,28 @@ void LoopbackServer::install_routes() {
     res.set_header("Set-Cookie", std::string(kSessionCookie) + "=" + secret_ + "; Path=/; HttpOnly; SameSite=Strict");
     res.set_header("Cache-Control", "no-store");
     res.set_redirect(to, 303);
+  });
+
+  // Stored objects at their download addresses, behind the session secret as
+  // all of /api. A stored file never runs as a page of this origin.
+  s.Get(R"(/api/blob/(.+))", [](const httplib::Request& req, httplib::Response& res) {
+    const std::string path = req.matches[1];
+    auto store = app::served_blob_store();
+    if (!store || !app::BlobStore::validate_path(path)) return send_error(res, 404, "not-found", "Not found.");
+    auto meta = store->stat(path);
+    auto file = meta ? std::make_shared<std::ifstream>(store->file_of(path), std::ios::binary) : nullptr;
+    if (!file || !*file) return send_error(res, 404, "not-found", "Not found.");
+    res.set_header("Cache-Control", meta.value().cache_control);
+    res.set_header("X-Content-Type-Options", "nosniff");
+    res.set_header("Content-Security-Policy", "sandbox; default-src 'none'");
+    res.set_content_provider(meta.value().size, meta.value().content_type,
+                             [file](size_t offset, size_t length, httplib::DataSink& sink) {
+                               std::string chunk(std::min<size_t>(length, 1u << 16), '\0');
+                               file->seekg(static_cast<std::streamoff>(offset));
+                               file->read(chunk.data(), static_cast<std::streamsize>(chunk.size()));
+                               return file->gcount() > 0 &&
+                                      sink.write(chunk.data(), static_cast<size_t>(file->gcount()));
+                             });
   });
 
   // Everything under /api that no route above took.
