@@ -2,6 +2,7 @@
 
 #include "core/app/languages.h"
 #include "core/app/settings_commands.h"
+#include "core/content/content_commands.h"
 #include "core/planning/plan_commands.h"
 
 namespace lomaru::host {
@@ -16,6 +17,10 @@ void install_app(App& app, const AppOptions& options, Window* window) {
   app.languages = std::make_unique<app::LanguageService>(*app.language_settings);
   app::register_language_commands(app.commands, *app.languages);
   app::forward_language_changes(*app.languages, app.events);
+  app.content = std::make_unique<content::ContentRuntime>(
+      content::ContentRuntimeOptions{options.data_dir, content::embedded_asset_reader(), {}});
+  content::register_content_commands(app.commands, app.content->curriculum(),
+                                     [&app] { return app.languages->selected().code; });
 }
 
 }  // namespace lomaru::host

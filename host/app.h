@@ -7,6 +7,7 @@
 #include "core/app/settings_store.h"
 #include "core/base/command_registry.h"
 #include "core/base/event_hub.h"
+#include "core/content/content_runtime.h"
 #include "host/host_commands.h"
 #include "host/window.h"
 
@@ -20,6 +21,7 @@ struct App {
   CommandRegistry commands;
   EventHub events;
   CaptionState caption;
+  std::unique_ptr<content::ContentRuntime> content;  // content files, query worker, curriculum
   std::unique_ptr<app::SettingsStore> settings;  // local settings; in memory only without a data folder
   std::unique_ptr<app::LanguageSettings> language_settings;  // the language choice, kept in `settings`
   std::unique_ptr<app::LanguageService> languages;           // the selected interface language

@@ -17,7 +17,7 @@ std::vector<int> CompiledCatalog::unit_ids() const {
 namespace {
 LocalizedText texts_from_json(const Json& json) {
   LocalizedText out;
-  for (const auto& [code, text] : json.items()) out[code] = text.get<std::string>();
+  for (const auto& [code, text] : json.items()) out.emplace_back(code, text.get<std::string>());
   return out;
 }
 }  // namespace

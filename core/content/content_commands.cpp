@@ -143,13 +143,20 @@ Json state_json(const CurriculumService& curriculum) {
 
 }  // namespace
 
-void register_content_commands(CommandRegistry& registry, CurriculumService& curriculum) {
+void register_content_commands(CommandRegistry& registry, CurriculumService& curriculum,
+                               SelectedLanguage selected_language) {
+  const auto follow = [&curriculum, selected_language] {
+    if (selected_language) curriculum.set_language(selected_language());
+  };
   registry.add({
       "curriculum.units",
       "The six units and their lessons in the current language: the compiled placeholders until the catalog is hydrated.",
       schema::object({}),
       units_result_schema(),
-      [&curriculum](const Json&) -> Result<Json> { return units_result(curriculum, curriculum.units()); },
+      [&curriculum, follow](const Json&) -> Result<Json> {
+        follow();
+        return units_result(curriculum, curriculum.units());
+      },
   });
 
   registry.add({
@@ -157,7 +164,8 @@ void register_content_commands(CommandRegistry& registry, CurriculumService& cur
       "Reads the catalog of the current language's curriculum database (once per language) and returns the units.",
       schema::object({}),
       units_result_schema(),
-      [&curriculum](const Json&) -> Result<Json> {
+      [&curriculum, follow](const Json&) -> Result<Json> {
+        follow();
         auto units = curriculum.load_catalog_on_demand();
         if (!units) return units.error();
         return units_result(curriculum, curriculum.units());
@@ -175,7 +183,8 @@ void register_content_commands(CommandRegistry& registry, CurriculumService& cur
                                     {"kind", schema::enumeration({"curriculum", "review", "my-name", "custom"})},
                                     {"stale", schema::boolean()},
                                     {"lesson", schema::nullable(lesson_schema())}})),
-      [&curriculum](const Json& args) -> Result<Json> {
+      [&curriculum, follow](const Json& args) -> Result<Json> {
+        follow();
         const std::string text = args["lessonId"].get<std::string>();
         const ResolvedLessonId resolved = curriculum.resolve_lesson_id(text);
         Json out = {{"languageCode", curriculum.language_code()},
@@ -207,7 +216,8 @@ void register_content_commands(CommandRegistry& registry, CurriculumService& cur
                                                           {"loaded", schema::boolean()},
                                                           {"lessons", schema::array(lesson_schema())},
                                                           {"error", schema::nullable(schema::string())}})),
-      [&curriculum](const Json& args) -> Result<Json> {
+      [&curriculum, follow](const Json& args) -> Result<Json> {
+        follow();
         const int unit_id = args["unitId"].get<int>();
         curriculum.load_unit_on_demand(unit_id);
         Json lessons = Json::array();
@@ -226,7 +236,10 @@ void register_content_commands(CommandRegistry& registry, CurriculumService& cur
       "The curriculum service's state: language, catalog hydration, the last load error and the units being loaded.",
       schema::object({}),
       state_schema(),
-      [&curriculum](const Json&) -> Result<Json> { return state_json(curriculum); },
+      [&curriculum, follow](const Json&) -> Result<Json> {
+        follow();
+        return state_json(curriculum);
+      },
   });
 
   registry.add({
@@ -234,19 +247,9 @@ void register_content_commands(CommandRegistry& registry, CurriculumService& cur
       "Clears the last load error so that the next load tries again.",
       schema::object({}),
       state_schema(),
-      [&curriculum](const Json&) -> Result<Json> {
+      [&curriculum, follow](const Json&) -> Result<Json> {
+        follow();
         curriculum.retry();
-        return state_json(curriculum);
-      },
-  });
-
-  registry.add({
-      "curriculum.setLanguage",
-      "Serves the curriculum of another interface language; an unknown code means English.",
-      schema::object({{"language", schema::string(32)}}),
-      state_schema(),
-      [&curriculum](const Json& args) -> Result<Json> {
-        curriculum.set_language(args["language"].get<std::string>());
         return state_json(curriculum);
       },
   });

@@ -1,6 +1,13 @@
 #include "core/content/curriculum_service.h"
 
+#include "core/app/languages.h"
+
 namespace lomaru::content {
+
+std::string curriculum_language(std::string_view code) {
+  return app::is_language_code(code) ? std::string(app::language_record(code).content_language_code)
+                                     : std::string(app::kDefaultLanguageCode);
+}
 
 CurriculumService::CurriculumService(LessonSource& source, const CompiledCatalog& catalog, CurriculumOptions options)
     : source_(source), catalog_(catalog), options_(std::move(options)) {
@@ -17,7 +24,7 @@ CurriculumService::~CurriculumService() {
 }
 
 void CurriculumService::set_language(std::string_view code) {
-  const std::string language = resolve_language_code(code);
+  const std::string language = curriculum_language(code);
   std::vector<Unit> published;
   {
     std::lock_guard lock(mutex_);

@@ -102,6 +102,9 @@ class CurriculumService {
   int next_listener_ = 1;
 };
 
+// The content language of an interface language; unknown codes are English.
+std::string curriculum_language(std::string_view code);
+
 // The one-word lesson for practising the learner's own name in Thai.
 Result<Lesson> my_name_lesson(const std::string& thai_name, const std::string& first_name, const std::string& title,
                               const std::string& translation, const std::string& language, const AudioStorage& audio);

@@ -49,7 +49,7 @@ class Converter {
     if (value.is_object()) {
       LocalizedText out;
       for (const auto& [code, entry] : value.items()) {
-        if (entry.is_string()) out[code] = entry.get<std::string>();
+        if (entry.is_string()) out.emplace_back(code, entry.get<std::string>());
       }
       return out;
     }

@@ -10,9 +10,13 @@
 
 #include "core/base/json.h"
 #include "core/base/result.h"
-#include "core/content/localized_text.h"
+#include "core/app/localized_text.h"
 
 namespace lomaru::content {
+
+// Language code → text, in stored order; read with localized_text.
+using app::LocalizedText;
+using app::localized_text;
 
 struct VocabularyItem {
   std::string thai;      // may hold alternatives separated by "/"

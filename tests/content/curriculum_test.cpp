@@ -122,15 +122,11 @@ TEST(StoredLessons, ConvertToTheLanguageOfTheDatabase) {
   EXPECT_EQ(failed.error().message, "Cannot build vocabulary audio id for empty text.");
 }
 
-TEST(LocalizedText, LookupOrder) {
-  const LocalizedText text = {{"en", "English"}, {"fr", "  "}, {"de-DE", "Deutsch"}};
-  EXPECT_EQ(localized_text(text, "de-DE"), "Deutsch");
-  EXPECT_EQ(localized_text(text, "fr"), "English");  // blank entries do not count
-  EXPECT_EQ(localized_text(text, "th"), "English");
-  EXPECT_EQ(localized_text({{"ja-JP", "日本語"}}, "fr"), "日本語");
-  EXPECT_EQ(localized_text({}, "fr"), "");
-  EXPECT_EQ(resolve_language_code("pt-BR"), "pt-BR");
-  EXPECT_EQ(resolve_language_code("pt"), "en");
+TEST(CurriculumLanguage, IsTheContentLanguageOrEnglish) {
+  EXPECT_EQ(curriculum_language("pt-BR"), "pt-BR");
+  EXPECT_EQ(curriculum_language("zh-TW"), "zh-TW");
+  EXPECT_EQ(curriculum_language("pt"), "en");
+  EXPECT_EQ(curriculum_language("th"), "en");
 }
 
 // --- lesson queries over the fixture databases ---
@@ -406,7 +402,8 @@ TEST(MyNameLesson, IsOneWordInTheLearnersLanguage) {
 
 TEST_F(Curriculum, CommandsServeLessonsAndTakeNoSql) {
   CommandRegistry registry;
-  register_content_commands(registry, *curriculum_);
+  std::string selected = "en";
+  register_content_commands(registry, *curriculum_, [&selected] { return selected; });
   for (const auto& command : registry.catalogue()["commands"]) {
     const Json properties = command["arguments"].value("properties", Json::object());
     for (const auto& [name, _] : properties.items()) {
@@ -430,9 +427,12 @@ TEST_F(Curriculum, CommandsServeLessonsAndTakeNoSql) {
   EXPECT_EQ(custom.value()["lessonId"], "custom-12");
   EXPECT_TRUE(custom.value()["lesson"].is_null());
 
-  auto state = registry.invoke("curriculum.setLanguage", {{"language", "fr"}});
+  // The curriculum follows the selected interface language.
+  selected = "fr";
+  auto state = registry.invoke("curriculum.state", Json::object());
   ASSERT_TRUE(state);
   EXPECT_EQ(state.value()["languageCode"], "fr");
+  EXPECT_FALSE(state.value()["isCatalogHydrated"]);
   auto unit = registry.invoke("curriculum.loadUnit", {{"unitId", 2}});
   ASSERT_TRUE(unit);
   EXPECT_TRUE(unit.value()["loaded"]);
