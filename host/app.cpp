@@ -17,6 +17,7 @@ void install_app(App& app, const AppOptions& options, Window* window) {
   app.languages = std::make_unique<app::LanguageService>(*app.language_settings);
   app::register_language_commands(app.commands, *app.languages);
   app::forward_language_changes(*app.languages, app.events);
+  app.accounts = app::start_accounts(options.data_dir, *app.settings, app.events, app.commands, "");
   app.content = std::make_unique<content::ContentRuntime>(
       content::ContentRuntimeOptions{options.data_dir, content::embedded_asset_reader(), {}});
   content::register_content_commands(app.commands, app.content->curriculum(),

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "core/app/accounts_runtime.h"
 #include "core/app/languages.h"
 #include "core/app/settings_store.h"
 #include "core/base/command_registry.h"
@@ -25,6 +26,8 @@ struct App {
   std::unique_ptr<app::SettingsStore> settings;  // local settings; in memory only without a data folder
   std::unique_ptr<app::LanguageSettings> language_settings;  // the language choice, kept in `settings`
   std::unique_ptr<app::LanguageService> languages;           // the selected interface language
+  // Documents, stored objects, server functions, accounts and the profile (last: it uses the others).
+  app::AccountRuntime accounts;
 };
 
 // Builds the services and registers every command. `window` may be null
