@@ -1,25 +1,53 @@
-// The account service as the frame sees it. Until accounts arrive it reports
-// "not loading, no account" with the auth hint read once from the settings,
-// so the start decision and the guards already run on their real inputs.
-// The accounts feature replaces the body of AccountProvider; the context
-// shape (AccountService) stays.
-import { createContext, useContext, useMemo, useState, type ReactNode } from "react";
+// The account service as every screen sees it, backed by the core's account
+// service: the state arrives with auth.state and every "auth-state" event;
+// the operations are core commands.
+import { createContext, useContext, useEffect, useMemo, useState, type ReactNode } from "react";
+import { invoke } from "@/bridge/invoke";
 import { localSettings } from "@/app/settings/localSettings";
 import { SettingsKeys } from "@/app/settings/keys";
-import { SIGNED_OUT_STATE, type AccountService, type AccountState } from "./accountState";
+import { SIGNED_OUT_STATE, type AccountProfile, type AccountService, type AccountState } from "./accountState";
+import { accountCoreFailed, runAccountOperation, startAccountSync, subscribeAccount, type AccountSnapshot } from "./accountCore";
 
 const AccountContext = createContext<AccountService | null>(null);
 
+export function toAccountState(snapshot: AccountSnapshot): AccountState {
+  const user = snapshot.user;
+  return {
+    user: user ? { uid: user.uid, email: user.email, displayName: user.displayName, photoURL: user.photoURL } : null,
+    userProfile: (snapshot.userProfile as AccountProfile | null) ?? null,
+    loading: snapshot.loading,
+    profileLoadError: snapshot.profileLoadError,
+    authHint: snapshot.authHint,
+    authInitError: snapshot.authInitError,
+  };
+}
+
 export function AccountProvider({ children, initialState }: { children: ReactNode; initialState?: AccountState }) {
-  const [state] = useState<AccountState>(
-    () => initialState ?? { ...SIGNED_OUT_STATE, authHint: localSettings.readFlag(SettingsKeys.authHint) },
+  const [state, setState] = useState<AccountState>(
+    // Until the core answers: loading, with the auth hint read once from the settings.
+    () => initialState ?? { ...SIGNED_OUT_STATE, loading: true, authHint: localSettings.readFlag(SettingsKeys.authHint) },
   );
+
+  useEffect(() => {
+    if (initialState) return;
+    const stop = subscribeAccount((snapshot) => {
+      if (snapshot) setState(toAccountState(snapshot));
+      else if (accountCoreFailed()) setState((previous) => ({ ...previous, loading: false, authInitError: true }));
+    });
+    startAccountSync();
+    return stop;
+  }, [initialState]);
+
   const service = useMemo<AccountService>(
     () => ({
       ...state,
-      retryAuthInitialization: async () => {},
-      reloadProfile: async () => {},
-      signOut: async () => {},
+      retryAuthInitialization: () => runAccountOperation(() => invoke("auth.retryInitialization")).then(() => {}),
+      reloadProfile: () => runAccountOperation(() => invoke("profile.reload")).then(() => {}),
+      // Sign-out never fails.
+      signOut: () => runAccountOperation(() => invoke("auth.signOut")).then(
+        () => {},
+        () => {},
+      ),
     }),
     [state],
   );
