@@ -106,6 +106,7 @@ class SqliteConnection {
       sqlite3_bind_blob(s_, i, bytes.data(), static_cast<int>(bytes.size()), SQLITE_TRANSIENT);
     }
     void bind(int i, int64_t v) { sqlite3_bind_int64(s_, i, v); }
+    void bind(int i, double v) { sqlite3_bind_double(s_, i, v); }
     int step() { return sqlite3_step(s_); }
     std::string text(int col) const {
       const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(s_, col));
@@ -148,11 +149,13 @@ class SqliteConnection {
     return ok_status();
   }
 
-  Result<Statement> prepare(const char* sql) {
+  // Statements are prepared once per connection and kept. SQL text is only
+  // ever made of fixed fragments; values are always bound.
+  Result<Statement> prepare(const std::string& sql) {
     auto it = statements_.find(sql);
     if (it == statements_.end()) {
       sqlite3_stmt* stmt = nullptr;
-      const int rc = sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, &stmt, nullptr);
+      const int rc = sqlite3_prepare_v3(db_, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &stmt, nullptr);
       if (rc != SQLITE_OK) return sqlite_error(rc, db_, "read");
       it = statements_.emplace(sql, stmt).first;
     }
@@ -165,7 +168,7 @@ class SqliteConnection {
  private:
   explicit SqliteConnection(sqlite3* db) : db_(db) {}
   sqlite3* db_;
-  std::unordered_map<const char*, sqlite3_stmt*> statements_;  // keyed by the literal's address
+  std::unordered_map<std::string, sqlite3_stmt*> statements_;
 };
 
 using Statement = SqliteConnection::Statement;
@@ -613,6 +616,77 @@ std::vector<KeyRange> ranges_for(const Filter& f) {
   return ranges;
 }
 
+
+// A condition SQLite can test on the stored JSON text, so that only documents
+// that may match get parsed. It selects a superset of the filter's matches
+// (SQLite sees true as 1, a map as its text); the query checks them exactly.
+// The JSON path is ?2 and the value ?3; the SQL text is fixed fragments only.
+struct Pushdown {
+  std::string condition;
+  std::string path;
+  Json value;  // a scalar, or a list bound as JSON text
+};
+
+std::optional<std::string> json_path_of(const FieldPath& field) {
+  if (field.is_document_id()) return std::nullopt;
+  std::string path = "$";
+  for (const auto& segment : field.segments()) {
+    if (segment.find('"') != std::string::npos || segment.find('\\') != std::string::npos) return std::nullopt;
+    path += ".\"" + segment + "\"";
+  }
+  return path;
+}
+
+bool sql_scalar(const Json& v) { return v.is_string() || v.is_number() || v.is_boolean(); }
+
+void bind_scalar(Statement& s, int i, const Json& v) {
+  if (v.is_boolean()) s.bind(i, int64_t{v.get<bool>() ? 1 : 0});
+  else if (v.is_number_float()) s.bind(i, v.get<double>());
+  else if (v.is_number_unsigned()) s.bind(i, static_cast<int64_t>(v.get<uint64_t>()));
+  else if (v.is_number_integer()) s.bind(i, v.get<int64_t>());
+  else s.bind(i, v.get_ref<const std::string&>());
+}
+
+std::optional<Pushdown> pushdown_of(const Filter& f) {
+  auto path = json_path_of(f.field);
+  if (!path) return std::nullopt;
+  const std::string x = "json_extract(data, ?2)";
+  const bool number = f.value.is_number(), text = f.value.is_string();
+  const auto all_scalar = [&] {
+    return f.value.is_array() && std::all_of(f.value.begin(), f.value.end(), sql_scalar);
+  };
+  std::string condition;
+  switch (f.op) {
+    case Operator::Equal:
+      if (sql_scalar(f.value)) condition = x + " = ?3";
+      break;
+    // Numbers sort before texts in SQLite, so a bound of '' keeps a range to its kind.
+    case Operator::Less:
+    case Operator::LessOrEqual:
+      if (number || text)
+        condition = x + (f.op == Operator::Less ? " < ?3" : " <= ?3") + (text ? " AND " + x + " >= ''" : "");
+      break;
+    case Operator::Greater:
+    case Operator::GreaterOrEqual:
+      if (number || text)
+        condition = x + (f.op == Operator::Greater ? " > ?3" : " >= ?3") + (number ? " AND " + x + " < ''" : "");
+      break;
+    case Operator::In:
+      if (all_scalar()) condition = x + " IN (SELECT value FROM json_each(?3))";
+      break;
+    case Operator::ArrayContains:
+      if (sql_scalar(f.value)) condition = "EXISTS (SELECT 1 FROM json_each(data, ?2) WHERE value = ?3)";
+      break;
+    case Operator::ArrayContainsAny:
+      if (all_scalar())
+        condition = "EXISTS (SELECT 1 FROM json_each(data, ?2) WHERE value IN (SELECT value FROM json_each(?3)))";
+      break;
+    default:
+      break;
+  }
+  if (condition.empty()) return std::nullopt;
+  return Pushdown{condition, *path, f.value};
+}
 }  // namespace
 
 Result<QuerySnapshot> DocumentStore::run_query(SqliteConnection& c, const Query& q) const {
@@ -682,13 +756,29 @@ Result<QuerySnapshot> DocumentStore::run_query(SqliteConnection& c, const Query&
       last_key = std::move(key);
     }
   } else {
-    auto stmt = q.group ? c.prepare("SELECT path, data, create_time, update_time, version FROM documents "
-                                    "WHERE collection_id = ?1")
-                        : c.prepare("SELECT path, data, create_time, update_time, version FROM documents "
-                                    "WHERE parent = ?1");
+    std::optional<Pushdown> pushed;
+    int preference = 99;
+    for (const auto& f : q.filters)
+      if (filter_preference(f.op) < preference)
+        if (auto p = pushdown_of(f)) {
+          pushed = std::move(p);
+          preference = filter_preference(f.op);
+        }
+    std::string sql = std::string("SELECT path, data, create_time, update_time, version FROM documents WHERE ") +
+                      (q.group ? "collection_id = ?1" : "parent = ?1");
+    if (pushed) sql += " AND " + pushed->condition;
+    auto stmt = c.prepare(sql);
     if (!stmt) return stmt.error();
-    stmt.value().bind(1, q.collection);
-    if (auto r = collect(stmt.value(), candidates, nullptr, c); !r) return r.error();
+    auto& s = stmt.value();
+    s.bind(1, q.collection);
+    if (pushed) {
+      s.bind(2, pushed->path);
+      if (pushed->value.is_array())
+        s.bind(3, pushed->value.dump());
+      else
+        bind_scalar(s, 3, pushed->value);
+    }
+    if (auto r = collect(s, candidates, nullptr, c); !r) return r.error();
   }
   QuerySnapshot result;
   result.documents = evaluate_query(q, std::move(candidates));

@@ -163,6 +163,34 @@ TEST(DocumentStore, QueriesFilterAndOrderMixedKinds) {
   EXPECT_EQ(group.value().size(), 2u);
 }
 
+TEST(DocumentStore, FiltersReachKeysWithDotsQuotesAndThai) {
+  ScratchDir dir;
+  auto store = open_store(dir.path());
+  for (int i = 0; i < 4; ++i)
+    ASSERT_TRUE(store->set("c/d" + std::to_string(i), {{"weekly", {{"2026-07", i}}},
+                                                       {"w", {{"1.0", i * 10}}},
+                                                       {"คำ", i % 2 ? "ไป" : "มา"},
+                                                       {"say \"hi\"", i}}));
+  struct Case {
+    Filter filter;
+    std::vector<std::string> expected;
+  };
+  const Case cases[] = {
+      {{"weekly.2026-07", Operator::GreaterOrEqual, 2}, {"d2", "d3"}},
+      {{FieldPath::of({"w", "1.0"}), Operator::Equal, 10}, {"d1"}},
+      {{FieldPath::of({"คำ"}), Operator::Equal, "ไป"}, {"d1", "d3"}},
+      {{FieldPath::of({"say \"hi\""}), Operator::Less, 1}, {"d0"}},
+      {{FieldPath::of({"w", "1.0"}), Operator::In, {0, 30.0, "10"}}, {"d0", "d3"}},
+  };
+  for (const auto& c : cases) {
+    Query q = Query::collection_of("c");
+    q.filters.push_back(c.filter);
+    auto result = store->query(q);
+    ASSERT_TRUE(result) << result.error().message;
+    EXPECT_EQ(ids(result.value()), c.expected) << c.filter.field.canonical();
+  }
+}
+
 TEST(DocumentStore, IndexFollowsEveryWrite) {
   ScratchDir dir;
   auto store = open_store(dir.path());
