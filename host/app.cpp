@@ -1,5 +1,6 @@
 #include "host/app.h"
 
+#include "core/app/cloud_store_commands.h"
 #include "core/app/languages.h"
 #include "core/app/settings_commands.h"
 #include "core/content/content_commands.h"
@@ -18,6 +19,10 @@ void install_app(App& app, const AppOptions& options, Window* window) {
   app::register_language_commands(app.commands, *app.languages);
   app::forward_language_changes(*app.languages, app.events);
   app.accounts = app::start_accounts(options.data_dir, *app.settings, app.events, app.commands, "");
+  app::register_cloud_store_commands(app.commands, app.events, app.accounts.cloud, [&app] {
+    auto uid = app.accounts.accounts ? app.accounts.accounts->signed_in_uid() : std::nullopt;
+    return uid ? app::Caller::learner(*uid) : app::Caller::signed_out();
+  });
   app.content = std::make_unique<content::ContentRuntime>(
       content::ContentRuntimeOptions{options.data_dir, content::embedded_asset_reader(), {}});
   content::register_content_commands(app.commands, app.content->curriculum(),
