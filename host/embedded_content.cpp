@@ -1,5 +1,7 @@
 // Lets the core read the content files embedded in this program (the
 // curriculum databases under assets/databases/).
+#include <stdexcept>
+
 #include "core/content/content_runtime.h"
 #include "host/asset_store.h"
 
@@ -9,7 +11,11 @@ const bool registered = [] {
     const auto& store = lomaru::assets::AssetStore::embedded();
     const lomaru::assets::Asset* asset = store.find(path);
     if (!asset) return std::nullopt;
-    return lomaru::assets::AssetStore::decompress(*asset);
+    try {
+      return lomaru::assets::AssetStore::decompress(*asset);
+    } catch (const std::exception&) {
+      return std::nullopt;  // a damaged asset is as good as a missing one
+    }
   });
   return true;
 }();
