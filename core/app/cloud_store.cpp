@@ -63,7 +63,7 @@ class CheckedTransaction final : public Transaction {
 
 // ---------------------------------------------------------------- local backend
 
-LocalCloudBackend::LocalCloudBackend(std::shared_ptr<DocumentStore> store, std::shared_ptr<const AccessRules> rules)
+LocalCloudBackend::LocalCloudBackend(std::shared_ptr<DocumentStore> store, std::shared_ptr<AccessRules> rules)
     : store_(std::move(store)), rules_(std::move(rules)) {}
 
 Result<DocumentSnapshot> LocalCloudBackend::get(const Caller& caller, const std::string& path, Source source) {

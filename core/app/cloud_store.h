@@ -43,7 +43,7 @@ class CloudBackend {
 // data, so reads succeed whether or not a network is present.
 class LocalCloudBackend final : public CloudBackend {
  public:
-  LocalCloudBackend(std::shared_ptr<DocumentStore> store, std::shared_ptr<const AccessRules> rules);
+  LocalCloudBackend(std::shared_ptr<DocumentStore> store, std::shared_ptr<AccessRules> rules);
 
   Result<DocumentSnapshot> get(const Caller& caller, const std::string& path, Source source) override;
   Result<QuerySnapshot> query(const Caller& caller, const Query& query, Source source) override;
@@ -54,10 +54,12 @@ class LocalCloudBackend final : public CloudBackend {
   Result<Subscription> listen(const Caller& caller, const Query& query, QueryListener listener) override;
 
   DocumentStore& store() { return *store_; }
+  // Where subsystems open their collections (AccessRules::open_collection).
+  AccessRules& rules() { return *rules_; }
 
  private:
   std::shared_ptr<DocumentStore> store_;
-  std::shared_ptr<const AccessRules> rules_;
+  std::shared_ptr<AccessRules> rules_;
 };
 
 class CloudStore {
