@@ -9,7 +9,7 @@ packages=(
   libsqlite3-dev libicu-dev zlib1g-dev libbrotli-dev nlohmann-json3-dev libcpp-httplib-dev
   libwebkit2gtk-4.1-dev libgtk-3-dev libsodium-dev libcurl4-openssl-dev libespeak-ng-dev espeak-ng-data
   libgtest-dev libgmock-dev libbenchmark-dev
-  librsvg2-bin xvfb xauth x11-utils imagemagick chromium fonts-noto-core fonts-thai-tlwg
+  librsvg2-bin xvfb xauth x11-utils imagemagick chromium fonts-noto-core fonts-thai-tlwg sqlite3 bc psmisc
 )
 # Node.js may come from elsewhere than Debian (with its own npm); take Debian's only when there is none.
 command -v node >/dev/null 2>&1 || packages+=(nodejs)

@@ -1,0 +1,2 @@
+// Until the lesson screen is built, a lesson shows its content in plain form.
+export { LessonPreviewScreen as LessonScreen } from "@/content/screens/LessonPreviewScreen";
