@@ -68,13 +68,15 @@ void on_scale_factor(GObject*, GParamSpec*, gpointer user_data) {
 }
 // With LOMARU_TRACE_STARTUP set, prints the monotonic time (ms) at which the
 // first page finished loading, for the start-up benchmark.
-void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer) {
+void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
   static bool reported = false;
   if (event != WEBKIT_LOAD_FINISHED || reported || !std::getenv("LOMARU_TRACE_STARTUP")) return;
   reported = true;
   timespec now{};
   clock_gettime(CLOCK_MONOTONIC, &now);
   std::printf("startup-trace: loaded %.3f\n", now.tv_sec * 1e3 + now.tv_nsec / 1e6);
+  std::printf("startup-trace: page %dx%d\n", gtk_widget_get_allocated_width(GTK_WIDGET(view)),
+              gtk_widget_get_allocated_height(GTK_WIDGET(view)));
   std::fflush(stdout);
 }
 }  // namespace

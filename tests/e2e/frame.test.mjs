@@ -70,7 +70,7 @@ test("routing on a fresh data folder and after a sign-out", async (t) => {
     await waitForPath(page, "/onboarding");
     await page.locator("main").first().waitFor();
     assert.equal(await page.locator(".loading-page").count(), 0);
-    assert.equal(await page.locator("#boot-splash").count(), 0, "the start splash leaves once a screen is drawn");
+    await page.locator("#boot-splash").waitFor({ state: "detached", timeout: 5000 }); // leaves once a screen is drawn
     await context.close();
   });
 

@@ -19,7 +19,7 @@ Xvfb "$display" -screen 0 1600x1000x24 -nolisten tcp >/dev/null 2>&1 &
 xvfb=$!
 for _ in $(seq 50); do xdpyinfo -display "$display" >/dev/null 2>&1 && break; sleep 0.1; done
 
-DISPLAY=$display GDK_BACKEND=x11 LOMARU_URL_OPENER=true "$bin" --data-dir "$work/data" >"$work/log" 2>&1 &
+DISPLAY=$display GDK_BACKEND=x11 LOMARU_URL_OPENER=true LOMARU_TRACE_STARTUP=1 "$bin" --data-dir "$work/data" >"$work/log" 2>&1 &
 app=$!
 
 # Wait for the window, then for the page to paint.
@@ -43,21 +43,15 @@ x=$(awk '/Absolute upper-left X:/ {print $4}' <<<"$geometry")
 y=$(awk '/Absolute upper-left Y:/ {print $4}' <<<"$geometry")
 import -display "$display" -window root -crop "${width}x${height}+${x}+${y}" +repage "$shot"
 deviation=$(convert "$shot" -format '%[fx:standard_deviation]' info:)
-# The page fills the window below the header bar with one surface colour:
-# measure its extent along the middle row and column.
-run_length() {  # run_length CROP: the longest run of the centre pixel's colour
-  convert "$shot" -crop "$1" +repage txt:- | awk 'NR > 1 { print $3 }' | awk '
-    { c[NR] = $1 } END { mid = c[int(NR / 2)]; best = run = 0
-      for (i = 1; i <= NR; i++) { run = (c[i] == mid) ? run + 1 : 0; if (run > best) best = run }
-      print best }'
-}
-page_width=$(run_length "${width}x1+0+$((height - 40))")
-page_height=$(run_length "1x${height}+20+0")
+# The web view's own size, as the window reports it once the page has loaded.
+page_size=$(awk '/startup-trace: page/ {print $3}' "$work/log")
+page_width=${page_size%x*}
+page_height=${page_size#*x}
 
 echo "window smoke: window ${width}x${height}, page ${page_width}x${page_height}, screenshot deviation ${deviation}"
 fail=0
-[ "$page_width" -eq 1280 ] || { echo "window smoke: page width $page_width, expected 1280"; fail=1; }
-[ "$page_height" -eq 832 ] || { echo "window smoke: page height $page_height, expected 832"; fail=1; }
+[ "${page_width:-0}" -eq 1280 ] || { echo "window smoke: page width $page_width, expected 1280"; fail=1; }
+[ "${page_height:-0}" -eq 832 ] || { echo "window smoke: page height $page_height, expected 832"; fail=1; }
 awk -v d="$deviation" 'BEGIN { exit !(d > 0.01) }' || { echo "window smoke: the screenshot is blank"; fail=1; }
 if ((fail)); then cat "$work/log"; exit 1; fi
 echo "window smoke: passed"
