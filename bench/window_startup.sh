@@ -32,8 +32,8 @@ measure() {  # measure NAME COMMAND...
     local start; start=$(now_ms)
     DISPLAY=$display GDK_BACKEND=x11 LOMARU_TRACE_STARTUP=1 LOMARU_URL_OPENER=true "$@" ${data:+--data-dir "$data"} >"$out" 2>/dev/null &
     local pid=$!
-    for _ in $(seq 200); do grep -q 'startup-trace' "$out" && break; sleep 0.02; done
-    local loaded; loaded=$(awk '/startup-trace/ {print $3}' "$out")
+    for _ in $(seq 200); do grep -q 'startup-trace: loaded' "$out" && break; sleep 0.02; done
+    local loaded; loaded=$(awk '/startup-trace: loaded/ {print $3}' "$out")
     times+=("$(echo "$loaded - $start" | bc)")
     if [ "$i" -eq "$runs" ]; then sleep 5; mem=$(memory_mb "$pid"); fi
     kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null || true
