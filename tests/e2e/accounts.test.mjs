@@ -7,7 +7,7 @@ import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 import { existsSync, mkdirSync, readdirSync, readFileSync, statSync } from "node:fs";
 import { join } from "node:path";
-import { startLomaru, launchBrowser, openPage, screenshotDir as defaultScreenshotDir } from "./harness.mjs";
+import { startLomaru, launchBrowser, openPage, screenshotDir as defaultScreenshotDir, callCommand } from "./harness.mjs";
 
 const screenshotDir = process.env.SCREENSHOT_DIR ?? defaultScreenshotDir;
 const EMAIL = "ana.silva@example.com";
@@ -23,18 +23,8 @@ after(async () => {
 });
 
 // Calls a command from inside the page (the page holds the session cookie).
-async function command(page, name, args = {}) {
-  return page.evaluate(
-    async ([name, args]) => {
-      const response = await fetch(`/api/${name}`, {
-        method: "POST",
-        headers: { "Content-Type": "application/json" },
-        body: JSON.stringify(args),
-      });
-      return { ok: response.ok, body: await response.json() };
-    },
-    [name, args],
-  );
+function command(page, name, args = {}) {
+  return callCommand(page, name, args);
 }
 
 async function fillEmailForm(page, { email, password, confirm }) {

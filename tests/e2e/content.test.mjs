@@ -7,7 +7,7 @@ import assert from "node:assert/strict";
 import { existsSync, readdirSync, readFileSync } from "node:fs";
 import { dirname, join } from "node:path";
 import { fileURLToPath } from "node:url";
-import { startLomaru, launchBrowser, openPage } from "./harness.mjs";
+import { startLomaru, launchBrowser, openPage, callCommand } from "./harness.mjs";
 
 const root = join(dirname(fileURLToPath(import.meta.url)), "..", "..");
 const lessonsDir = join(root, "data", "curriculum", "lessons");
@@ -28,18 +28,8 @@ after(async () => {
   await lomaru?.stop();
 });
 
-async function call(name, args = {}) {
-  return page.evaluate(
-    async ([name, args]) => {
-      const response = await fetch(`/api/${name}`, {
-        method: "POST",
-        headers: { "Content-Type": "application/json" },
-        body: JSON.stringify(args),
-      });
-      return { status: response.status, body: await response.json() };
-    },
-    [name, args],
-  );
+function call(name, args = {}) {
+  return callCommand(page, name, args);
 }
 
 const storedFiles = () => {

@@ -79,3 +79,18 @@ export async function openPage(browser, lomaru, path = "/", { viewport = { width
 }
 
 export const screenshotDir = join(root, "build", "screenshots");
+
+// Calls a command from inside the page (the page holds the session cookie).
+export async function callCommand(page, name, args = {}) {
+  return page.evaluate(
+    async ([name, args]) => {
+      const response = await fetch(`/api/${name}`, {
+        method: "POST",
+        headers: { "Content-Type": "application/json" },
+        body: JSON.stringify(args),
+      });
+      return { ok: response.ok, status: response.status, body: await response.json() };
+    },
+    [name, args],
+  );
+}

@@ -7,7 +7,7 @@ import { mkdtempSync, readFileSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { dirname, join } from "node:path";
 import { fileURLToPath } from "node:url";
-import { startLomaru, launchBrowser, openPage } from "./harness.mjs";
+import { startLomaru, launchBrowser, openPage, callCommand } from "./harness.mjs";
 
 const root = join(dirname(fileURLToPath(import.meta.url)), "..", "..");
 const table = (code) => JSON.parse(readFileSync(join(root, "data", "strings", `${code}.json`), "utf8"));
@@ -31,18 +31,8 @@ function freshDataDir() {
   return dir;
 }
 
-async function call(page, name, args = {}) {
-  return page.evaluate(
-    async ([name, args]) => {
-      const response = await fetch(`/api/${name}`, {
-        method: "POST",
-        headers: { "Content-Type": "application/json" },
-        body: JSON.stringify(args),
-      });
-      return { status: response.status, body: await response.json() };
-    },
-    [name, args],
-  );
+function call(page, name, args = {}) {
+  return callCommand(page, name, args);
 }
 
 const documentState = (page) =>
