@@ -159,6 +159,15 @@ struct AccountRow {
 constexpr const char* kAccountColumns =
     "uid, email, display_name, photo_url, created_at, password_hash, failed_attempts, last_failed_at";
 
+AccountRow read_account(sqlite3_stmt* stmt);
+
+// The account of an e-mail address, if any; the caller holds the store's lock.
+template <typename AccountStore>
+Status select_account_by_email(AccountStore& store, const std::string& address, std::optional<AccountRow>& row) {
+  static const std::string sql = std::string("SELECT ") + kAccountColumns + " FROM accounts WHERE email_key = ?";
+  return store.run(sql.c_str(), {lower_ascii(address)}, [&](sqlite3_stmt* stmt) { row = read_account(stmt); });
+}
+
 AccountRow read_account(sqlite3_stmt* stmt) {
   AccountRow row;
   row.user.uid = column_text(stmt, 0);
@@ -399,8 +408,7 @@ Result<AuthUser> AuthService::sign_in(const std::string& email, const std::strin
   std::optional<AccountRow> row;
   {
     std::lock_guard lock(store_->mutex);
-    auto status = store_->run((std::string("SELECT ") + kAccountColumns + " FROM accounts WHERE email_key = ?").c_str(),
-                              {lower_ascii(address.value())}, [&](sqlite3_stmt* stmt) { row = read_account(stmt); });
+    auto status = select_account_by_email(*store_, address.value(), row);
     if (!status.ok()) return status.error();
   }
   if (!row) return user_not_found();
@@ -471,8 +479,7 @@ Status AuthService::send_password_reset(const std::string& email) {
   std::optional<AccountRow> row;
   {
     std::lock_guard lock(store_->mutex);
-    auto status = store_->run((std::string("SELECT ") + kAccountColumns + " FROM accounts WHERE email_key = ?").c_str(),
-                              {lower_ascii(address.value())}, [&](sqlite3_stmt* stmt) { row = read_account(stmt); });
+    auto status = select_account_by_email(*store_, address.value(), row);
     if (!status.ok()) return status.error();
   }
   if (!row) return user_not_found();
@@ -516,8 +523,7 @@ Result<AuthUser> AuthService::confirm_password_reset(const std::string& email, c
   int attempts = 0;
   {
     std::lock_guard lock(store_->mutex);
-    auto status = store_->run((std::string("SELECT ") + kAccountColumns + " FROM accounts WHERE email_key = ?").c_str(),
-                              {lower_ascii(address.value())}, [&](sqlite3_stmt* stmt) { row = read_account(stmt); });
+    auto status = select_account_by_email(*store_, address.value(), row);
     if (!status.ok()) return status.error();
     if (!row) return user_not_found();
     status = store_->run("SELECT code_hash, expires_at, attempts FROM reset_codes WHERE uid = ?", {row->user.uid},
