@@ -9,6 +9,7 @@ import {
   nearestIndex,
   paceAmount,
   rulerTicks,
+  shortPaceLabel,
   tappedIndex,
   wheelStep,
   type PaceOption,
@@ -131,5 +132,12 @@ describe("reading a code", () => {
     expect(plain(formatPace(option, "de-DE", months))).toBe("1 Jahr, 6 Monate");
     expect(plain(formatPace(OPTIONS[1]!, "fr-FR", months))).toBe("2 semaines");
     expect(formatPace({ code: "12", months: 12 }, "ar-EG", (n) => `${n} أشهر`)).toBe("١٢ أشهر");
+  });
+
+  it("reads tall ticks compactly", () => {
+    const short = ["4w", "6", "2y", "1.5y"].map((code) =>
+      shortPaceLabel(OPTIONS.find((entry) => entry.code === code)!, "en-US"),
+    );
+    expect(short).toEqual(["4w", "6m", "2y", "1y 6m"]);
   });
 });

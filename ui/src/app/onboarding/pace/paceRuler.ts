@@ -161,3 +161,17 @@ export function formatPace(
     }
   }
 }
+
+/** The compact reading under a tall tick ("4w", "6m", "2y" in English), in the interface locale. */
+export function shortPaceLabel(option: Pick<PaceOption, "code" | "months">, locale: string): string {
+  const unit = (name: "week" | "year" | "month", count: number) =>
+    new Intl.NumberFormat(locale, { style: "unit", unit: name, unitDisplay: "narrow" }).format(count);
+  const amount = paceAmount(option);
+  if (amount.unit === "weeks") return unit("week", amount.weeks);
+  if (amount.unit === "months") return unit("month", amount.months);
+  if (amount.months === 0) return unit("year", amount.years);
+  return new Intl.ListFormat(locale, { style: "narrow", type: "unit" }).format([
+    unit("year", amount.years),
+    unit("month", amount.months),
+  ]);
+}
