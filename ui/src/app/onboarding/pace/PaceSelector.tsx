@@ -246,9 +246,6 @@ export function PaceSelector({ options, recommended, value, noTimeframe, onChang
     <div className="pace-selector" data-no-timeframe={noTimeframe || undefined}>
       <div className="pace-value" aria-hidden="true">
         <span className="pace-value-text">{shownText}</span>
-        <span className="pace-value-badge" data-visible={(recommendedIndex >= 0 && shownIndex === recommendedIndex) || undefined}>
-          {t("onboardingV2PaceRecommended")}
-        </span>
       </div>
 
       <div
