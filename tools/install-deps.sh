@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 packages=(
   g++ cmake make pkg-config ninja-build
   libsqlite3-dev libicu-dev zlib1g-dev libbrotli-dev nlohmann-json3-dev libcpp-httplib-dev
-  libwebkit2gtk-4.1-dev libgtk-3-dev libsodium-dev libcurl4-openssl-dev libespeak-ng-dev espeak-ng-data
+  libwebkit2gtk-4.1-dev libgtk-3-dev libsodium-dev libssl-dev libcurl4-openssl-dev libespeak-ng-dev espeak-ng-data
   libgtest-dev libgmock-dev libbenchmark-dev
   librsvg2-bin xvfb xauth x11-utils imagemagick chromium fonts-noto-core fonts-thai-tlwg sqlite3 bc psmisc
 )

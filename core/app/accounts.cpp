@@ -113,7 +113,12 @@ Json AccountService::state() const {
     state = state_locked();
   }
   state["passwordResetAvailable"] = options_.auth && options_.auth->password_reset_available();
-  state["providers"] = {{"password", true}, {"google", false}, {"apple", false}};
+  const ProviderConfig providers = options_.provider_config ? options_.provider_config() : ProviderConfig{};
+  const bool verifiable = options_.provider_tokens != nullptr;
+  state["providers"] = {{"password", true},
+                        {"google", verifiable && providers.google()},
+                        {"apple", verifiable && providers.apple()}};
+  state["signInPage"] = verifiable && (providers.google() || providers.apple()) ? Json(providers.sign_in_page) : Json(nullptr);
   return state;
 }
 
@@ -300,6 +305,26 @@ Result<Json> AccountService::create_account(const std::string& email, const std:
   auto user = options_.auth->create_account(email, password);
   if (!user) {
     log::warn("Error signing up with email: " + user.error().code);
+    return user.error();
+  }
+  signed_in(user.value());
+  return auth_user_json(user.value());
+}
+
+Result<Json> AccountService::sign_in_with_provider(const std::string& provider, const std::string& id_token,
+                                                   const std::optional<std::string>& nonce) {
+  const char* failure = provider == "apple" ? "Error signing in with Apple: " : "Error signing in with Google: ";
+  if (!options_.provider_tokens)
+    return Error{"auth/operation-not-allowed", "Sign-in with Google or Apple is not set up on this machine."};
+  const ProviderConfig config = options_.provider_config ? options_.provider_config() : ProviderConfig{};
+  auto identity = options_.provider_tokens->identity(provider, id_token, config, nonce);
+  if (!identity) {
+    log::warn(failure + identity.error().message);
+    return identity.error();
+  }
+  auto user = options_.auth->sign_in_with_provider(identity.value());
+  if (!user) {
+    log::warn(failure + user.error().code);
     return user.error();
   }
   signed_in(user.value());

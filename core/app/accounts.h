@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "core/app/auth.h"
+#include "core/app/provider_tokens.h"
 #include "core/app/server_functions.h"
 #include "core/app/settings_store.h"
 #include "core/app/user_profile_service.h"
@@ -45,6 +46,10 @@ struct AccountServiceOptions {
   Sleeper sleep;
   std::function<void(const std::string& event, const Json& payload)> emit;
   std::string app_version;
+  // Google and Apple sign-in: the configuration, read at each use (none: not
+  // offered), and the verifier of the providers' tokens.
+  std::function<ProviderConfig()> provider_config;
+  std::shared_ptr<ProviderTokenVerifier> provider_tokens;
   // Profile loads run on their own thread (the page is answered at once);
   // tests run them on the calling thread.
   bool load_in_background = true;
@@ -67,6 +72,10 @@ class AccountService {
 
   Result<Json> sign_in(const std::string& email, const std::string& password);
   Result<Json> create_account(const std::string& email, const std::string& password);
+  // Verifies a Google or Apple ID token ("google" or "apple") and signs in
+  // to the account it maps to; a token that fails any check signs no one in.
+  Result<Json> sign_in_with_provider(const std::string& provider, const std::string& id_token,
+                                     const std::optional<std::string>& nonce);
   void sign_out();
   Status send_password_reset(const std::string& email);
   Result<Json> confirm_password_reset(const std::string& email, const std::string& code, const std::string& password);

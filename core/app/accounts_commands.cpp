@@ -56,7 +56,9 @@ Json state_schema() {
                       {"passwordResetAvailable", schema::boolean()},
                       {"providers", schema::object({{"password", schema::boolean()},
                                                     {"google", schema::boolean()},
-                                                    {"apple", schema::boolean()}})}}));
+                                                    {"apple", schema::boolean()}})},
+                      // The hosted page of the browser sign-in, when Google or Apple is offered.
+                      {"signInPage", schema::nullable(schema::string())}}));
 }
 
 Json profile_schema() { return schema::map(schema::any()); }
@@ -86,6 +88,18 @@ void register_account_commands(CommandRegistry& registry, AccountService& accoun
   registry.add({"auth.signIn", "Signs in to an e-mail and password account.",
                 schema::object({{"email", email_schema()}, {"password", password_schema()}}), user_schema(),
                 [&](const Json& args) { return accounts.sign_in(args["email"], args["password"]); }});
+
+  registry.add({"auth.signInWithProvider",
+                "Verifies the ID token that Google or Apple returned to the browser sign-in and signs in to its "
+                "account: the linked one, the one of the same verified address (then linked), or a new one.",
+                schema::object({{"provider", schema::enumeration({"google", "apple"})},
+                                {"idToken", schema::string(kMaxIdTokenLength)},
+                                schema::optional("nonce", schema::string(512))}),
+                user_schema(), [&](const Json& args) {
+                  std::optional<std::string> nonce;
+                  if (args.contains("nonce")) nonce = args["nonce"].get<std::string>();
+                  return accounts.sign_in_with_provider(args["provider"], args["idToken"], nonce);
+                }});
 
   registry.add({"auth.signOut", "Signs out; never fails.", schema::object({}), schema::object({}),
                 [&](const Json&) -> Result<Json> {

@@ -5,7 +5,7 @@
 namespace lomaru::app {
 
 // The page's access to accounts and the profile:
-//   auth.state, auth.createAccount, auth.signIn, auth.signOut,
+//   auth.state, auth.createAccount, auth.signIn, auth.signInWithProvider, auth.signOut,
 //   auth.sendPasswordReset, auth.confirmPasswordReset, auth.deleteAccount,
 //   auth.retryInitialization;
 //   profile.update, profile.reload, profile.createOnboarding,

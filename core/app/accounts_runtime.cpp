@@ -2,6 +2,7 @@
 
 #include "core/app/accounts_commands.h"
 #include "core/app/document_store.h"
+#include "core/app/settings_keys.h"
 #include "core/base/log.h"
 
 namespace lomaru::app {
@@ -44,6 +45,11 @@ AccountRuntime start_accounts(const std::filesystem::path& data_dir, SettingsSto
   options.settings = &settings;
   options.emit = [&events](const std::string& name, const Json& payload) { events.emit(name, payload); };
   options.app_version = app_version;
+  options.provider_config = [store]() {
+    return provider_config_from(store->read_record(settings_keys::kSignInProviders));
+  };
+  options.provider_tokens =
+      std::make_shared<ProviderTokenVerifier>(std::make_shared<ProviderKeys>(make_curl_http_transport()));
   if (runtime.cloud) {
     if (auto status = define_delete_user_account(*runtime.functions, runtime.cloud, runtime.blobs, runtime.auth);
         !status.ok())

@@ -175,11 +175,26 @@ AccountRow read_account(sqlite3_stmt* stmt) {
   row.user.display_name = column_optional(stmt, 2);
   row.user.photo_url = column_optional(stmt, 3);
   row.user.created_at = sqlite3_column_int64(stmt, 4);
-  row.user.providers = {"password"};
   row.password_hash = column_text(stmt, 5);
+  // Accounts made with Google or Apple have no password until one is set.
+  if (!row.password_hash.empty()) row.user.providers = {"password"};
   row.failures = sqlite3_column_int(stmt, 6);
   row.last_failure_at = sqlite3_column_int64(stmt, 7);
   return row;
+}
+
+// Fills in the sign-in methods of an account: its password, if any, and its
+// linked providers. The caller holds the store's lock.
+template <typename AccountStore>
+Status load_sign_in_methods(AccountStore& store, AuthUser& user) {
+  std::vector<std::string> methods;
+  auto status = store.run("SELECT 1 FROM accounts WHERE uid = ? AND password_hash != ''", {user.uid},
+                          [&](sqlite3_stmt*) { methods.push_back("password"); });
+  if (status.ok())
+    status = store.run("SELECT provider FROM provider_links WHERE uid = ? ORDER BY created_at, provider", {user.uid},
+                       [&](sqlite3_stmt* stmt) { methods.push_back(column_text(stmt, 0)); });
+  if (status.ok()) user.providers = std::move(methods);
+  return status;
 }
 
 std::string token_hash(const std::string& token) {
@@ -259,7 +274,13 @@ Status AuthService::ensure_store() {
       "  created_at INTEGER NOT NULL);"
       "CREATE TABLE IF NOT EXISTS reset_codes ("
       "  uid TEXT PRIMARY KEY REFERENCES accounts(uid) ON DELETE CASCADE, code_hash TEXT NOT NULL,"
-      "  expires_at INTEGER NOT NULL, attempts INTEGER NOT NULL DEFAULT 0);");
+      "  expires_at INTEGER NOT NULL, attempts INTEGER NOT NULL DEFAULT 0);"
+      // Google and Apple accounts linked to an account; an account made with
+      // one of them has an empty password hash until a password is set.
+      "CREATE TABLE IF NOT EXISTS provider_links ("
+      "  provider TEXT NOT NULL, subject TEXT NOT NULL, uid TEXT NOT NULL REFERENCES accounts(uid) ON DELETE CASCADE,"
+      "  created_at INTEGER NOT NULL, PRIMARY KEY(provider, subject));"
+      "CREATE INDEX IF NOT EXISTS provider_links_uid ON provider_links(uid);");
   if (!created.ok()) return created.error();
   store_ = std::move(store);
   return ok_status();
@@ -288,6 +309,7 @@ void AuthService::start() {
         "SELECT a.uid, a.email, a.display_name, a.photo_url, a.created_at, a.password_hash, a.failed_attempts,"
         " a.last_failed_at FROM sessions s JOIN accounts a ON a.uid = s.uid WHERE s.token_hash = ?",
         {token_hash(token)}, [&](sqlite3_stmt* stmt) { found = read_account(stmt).user; });
+    if (status.ok() && found) status = load_sign_in_methods(*store_, *found);
     if (!status.ok()) log::warn("The kept session could not be read: " + status.error().message);
   }
   if (!found) {
@@ -324,12 +346,15 @@ void AuthService::set_current(std::optional<AuthUser> user) {
   if (listener) listener(user);
 }
 
-Result<AuthUser> AuthService::begin_session(const AuthUser& user) {
+Result<AuthUser> AuthService::begin_session(const AuthUser& account) {
   const std::string token = random_hex(32);
+  AuthUser user = account;
   {
     std::lock_guard lock(store_->mutex);
-    auto status = store_->run("INSERT INTO sessions(token_hash, uid, created_at) VALUES(?, ?, ?)",
-                              {token_hash(token), user.uid, now()});
+    auto status = load_sign_in_methods(*store_, user);
+    if (status.ok())
+      status = store_->run("INSERT INTO sessions(token_hash, uid, created_at) VALUES(?, ?, ?)",
+                           {token_hash(token), user.uid, now()});
     if (!status.ok()) return status.error();
   }
   const fs::path file = session_file();
@@ -412,6 +437,8 @@ Result<AuthUser> AuthService::sign_in(const std::string& email, const std::strin
     if (!status.ok()) return status.error();
   }
   if (!row) return user_not_found();
+  if (row->password_hash.empty())
+    return Error{auth_errors::kInvalidCredential, "This account signs in with Google or Apple. Use that button instead."};
 
   const int64_t wait_until = row->last_failure_at + sign_in_delay_ms(row->failures);
   if (now() < wait_until) {
@@ -444,6 +471,76 @@ Result<AuthUser> AuthService::sign_in(const std::string& email, const std::strin
     if (!status.ok()) log::warn("The sign-in record could not be updated: " + status.error().message);
   }
   return begin_session(row->user);
+}
+
+Result<AuthUser> AuthService::sign_in_with_provider(const ProviderIdentity& identity) {
+  if (auto status = ensure_store(); !status.ok()) return status.error();
+  if (identity.subject.empty() || identity.subject.size() > 255 ||
+      (identity.provider != "google.com" && identity.provider != "apple.com"))
+    return Error{auth_errors::kInvalidCredential, "The sign-in did not name an account."};
+  std::string address;
+  if (!identity.email.empty())
+    if (auto normalized = normalize_email(identity.email)) address = normalized.value();
+  std::optional<std::string> display_name = identity.display_name;
+  if (display_name && (display_name->empty() || display_name->size() > 200 ||
+                       display_name->find_first_of("\r\n") != std::string::npos))
+    display_name.reset();
+
+  std::optional<AuthUser> user;
+  {
+    std::lock_guard lock(store_->mutex);
+    auto status = store_->exec("BEGIN IMMEDIATE");
+    auto link = [&](const std::string& uid) {
+      return store_->run("INSERT INTO provider_links(provider, subject, uid, created_at) VALUES(?, ?, ?, ?)",
+                         {identity.provider, identity.subject, uid, now()});
+    };
+    // 1. The account this provider account is linked to.
+    if (status.ok()) {
+      static const std::string sql = std::string("SELECT ") + kAccountColumns +
+                                     " FROM accounts WHERE uid = (SELECT uid FROM provider_links"
+                                     " WHERE provider = ? AND subject = ?)";
+      status = store_->run(sql.c_str(), {identity.provider, identity.subject},
+                           [&](sqlite3_stmt* stmt) { user = read_account(stmt).user; });
+    }
+    // 2. An account of the same address: linked only when the provider vouches for the address.
+    std::optional<AccountRow> same_address;
+    if (status.ok() && !user && !address.empty()) status = select_account_by_email(*store_, address, same_address);
+    if (status.ok() && !user && same_address) {
+      if (!identity.email_verified) {
+        (void)store_->exec("ROLLBACK");
+        return Error{auth_errors::kOtherSignInMethod,
+                     "An account with this e-mail address already exists and signs in another way."};
+      }
+      status = link(same_address->user.uid);
+      if (status.ok()) user = same_address->user;
+    }
+    // 3. A new account. An unverified address is shown but not reserved, so
+    // it can never lead someone else's sign-in to this account.
+    if (status.ok() && !user) {
+      AuthUser created;
+      created.uid = random_hex(14);
+      created.email = address;
+      created.display_name = display_name;
+      created.photo_url = identity.photo_url;
+      created.created_at = now();
+      const std::string email_key = identity.email_verified && !address.empty()
+                                        ? lower_ascii(address)
+                                        : "#" + identity.provider + ":" + identity.subject;
+      status = store_->run(
+          "INSERT INTO accounts(uid, email, email_key, display_name, photo_url, created_at, password_hash)"
+          " VALUES(?, ?, ?, ?, ?, ?, '')",
+          {created.uid, created.email, email_key, display_name ? Json(*display_name) : Json(nullptr),
+           identity.photo_url ? Json(*identity.photo_url) : Json(nullptr), created.created_at});
+      if (status.ok()) status = link(created.uid);
+      if (status.ok()) user = std::move(created);
+    }
+    if (status.ok()) status = store_->exec("COMMIT");
+    if (!status.ok()) {
+      (void)store_->exec("ROLLBACK");
+      return status.error();
+    }
+  }
+  return begin_session(*user);
 }
 
 void AuthService::sign_out() {

@@ -31,6 +31,7 @@ inline constexpr const char* kInvalidEmail = "auth/invalid-email";
 inline constexpr const char* kTooManyRequests = "auth/too-many-requests";
 inline constexpr const char* kResetNotConfigured = "auth/reset-not-configured";
 inline constexpr const char* kNoAccount = "auth/no-current-user";
+inline constexpr const char* kOtherSignInMethod = "auth/account-exists-with-different-credential";
 }  // namespace auth_errors
 
 inline constexpr size_t kMinPasswordLength = 6;
@@ -42,10 +43,20 @@ struct AuthUser {
   std::string email;
   std::optional<std::string> display_name;
   std::optional<std::string> photo_url;
-  std::vector<std::string> providers;  // linked sign-in methods: "password"
+  std::vector<std::string> providers;  // linked sign-in methods: "password", "google.com", "apple.com"
   int64_t created_at = 0;              // ms since the epoch
 };
 Json auth_user_json(const AuthUser& user);
+
+// Who a verified Google or Apple token vouches for.
+struct ProviderIdentity {
+  std::string provider;  // the sign-in method: "google.com" or "apple.com"
+  std::string subject;   // the provider's own id of the account
+  std::string email;     // may be empty
+  bool email_verified = false;
+  std::optional<std::string> display_name;
+  std::optional<std::string> photo_url;
+};
 
 // The trimmed address when it is well formed, else "auth/invalid-email".
 Result<std::string> normalize_email(const std::string& email);
@@ -82,6 +93,13 @@ class AuthService {
   Result<AuthUser> create_account(const std::string& email, const std::string& password,
                                   const std::optional<std::string>& display_name = std::nullopt);
   Result<AuthUser> sign_in(const std::string& email, const std::string& password);
+  // Signs in with an identity whose token has been verified: the account
+  // linked to (provider, subject); else the account of the same address when
+  // the provider has verified that address (the identity is linked to it);
+  // else a new account. An address that the provider has not verified never
+  // reaches an existing account ("auth/account-exists-with-different-credential")
+  // and is not reserved for a new one.
+  Result<AuthUser> sign_in_with_provider(const ProviderIdentity& identity);
   // Never fails; a session that cannot be removed from disk is logged.
   void sign_out();
 

@@ -23,6 +23,9 @@ inline constexpr const char* kCultureInteractionDebug = "lomaru-culture-interact
 inline constexpr const char* kDynamicColors = "lomaru-dynamic-colors";  // never on the desktop
 // The developer accounts' e-mail addresses (JSON list); only the program writes it.
 inline constexpr const char* kDeveloperEmails = "lomaru-developer-emails";
+// Record supplied by a deployment: the Google and Apple sign-in clients and
+// the hosted sign-in page (format in provider_config.h); none: not offered.
+inline constexpr const char* kSignInProviders = "lomaru-sign-in-providers";
 
 // Kept by other features (format is theirs).
 inline constexpr const char* kLanguageCode = "lomaru-language-code";

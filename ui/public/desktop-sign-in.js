@@ -6,6 +6,9 @@
 // The provider pop-up itself is supplied by the web host that publishes this
 // page: it defines `window.lomaruProviderSignIn(provider)` before this script
 // runs, resolving with the provider credential (an object or its JSON text).
+// The program signs in with the credential's `idToken`, the provider's OpenID
+// Connect ID token issued to the OAuth client the program is configured with;
+// when the token carries a nonce, the credential's `nonce` is its raw value.
 
 export const LANGUAGE_CODES = [
   "en", "fr", "pt-BR", "de-DE", "id-ID", "es-419", "it-IT", "ja-JP", "ko-KR", "zh-CN", "ru-RU", "vi-VN", "zh-TW",

@@ -1,6 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import {
-  DESKTOP_SIGN_IN_PAGE,
   NO_CREDENTIAL_MESSAGE,
   SIGN_IN_CANCELLED_CODE,
   SIGN_IN_CANCELLED_MESSAGE,
@@ -8,6 +7,7 @@ import {
   type DesktopSignInEnvironment,
 } from "./desktopSignIn";
 
+const DESKTOP_SIGN_IN_PAGE = "https://sign-in.example/desktop-sign-in.html";
 const STATE = "9b1deb4d-3b7d-4bad-9bdd-2b0d7b3dcb6d";
 
 // A handshake's surroundings, recording what the attempt did.

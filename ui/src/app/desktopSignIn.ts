@@ -7,8 +7,6 @@ import { listen } from "@/bridge/events";
 
 export type DesktopSignInProvider = "google" | "apple";
 
-/** The hosted sign-in page on the application's web host. */
-export const DESKTOP_SIGN_IN_PAGE = "https://lomaru.app/desktop-sign-in.html";
 /** How long an attempt waits for the browser at most. */
 export const DESKTOP_SIGN_IN_TIMEOUT_MS = 600_000;
 /** After the window regains focus, how long the credential may still take. */
@@ -38,10 +36,11 @@ export interface DesktopSignInEnvironment {
   randomUUID(): string;
   /** The interface language code of the window. */
   language(): string;
+  /** The hosted sign-in page; its address comes from the machine's sign-in configuration. */
   signInPage: string;
 }
 
-export const desktopSignInEnvironment: DesktopSignInEnvironment = {
+const windowSurroundings: Omit<DesktopSignInEnvironment, "signInPage"> = {
   startListener: (doneUrl) => invoke("start_sign_in_listener", { doneUrl }),
   openInBrowser: async (url) => {
     await invoke("open_url", { url });
@@ -53,8 +52,15 @@ export const desktopSignInEnvironment: DesktopSignInEnvironment = {
   },
   randomUUID: () => crypto.randomUUID(),
   language: () => document.documentElement.getAttribute("data-app-language") || "en",
-  signInPage: DESKTOP_SIGN_IN_PAGE,
 };
+
+/** The window's surroundings for one attempt against the configured hosted page. */
+export function desktopSignInEnvironment(signInPage: string): DesktopSignInEnvironment {
+  return {
+    signInPage,
+    ...windowSurroundings,
+  };
+}
 
 /** The sign-in request the browser opens: provider, state, port, lang, in that order. */
 export function signInRequestUrl(page: string, provider: DesktopSignInProvider, state: string, port: number, lang: string) {
@@ -97,7 +103,7 @@ function credentialJsonFrom(query: URLSearchParams): string | null {
 export async function signInWithDesktopBrowser<Account>(
   provider: DesktopSignInProvider,
   completeSignIn: (credentialJson: string) => Promise<Account>,
-  env: DesktopSignInEnvironment = desktopSignInEnvironment,
+  env: DesktopSignInEnvironment,
 ): Promise<Account> {
   const state = env.randomUUID();
   const lang = env.language() || "en";

@@ -15,6 +15,8 @@ export const SettingsKeys = {
   forceOfflineWriting: "lomaru-force-offline-writing",
   cultureInteractionDebug: "lomaru-culture-interaction-debug",
   dynamicColors: "lomaru-dynamic-colors",
+  /** Supplied by a deployment: Google and Apple sign-in clients and the hosted page; the core reads it. */
+  signInProviders: "lomaru-sign-in-providers",
   // Kept by other features.
   languageCode: "lomaru-language-code",
   landingLanguage: "lomaru-landing-lang",
