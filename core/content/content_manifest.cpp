@@ -80,7 +80,8 @@ Result<ContentManifest> manifest_from_json(const Json& json) {
     manifest.curriculum = assets_from_json(json.at("curriculum"));
     manifest.dictionary = assets_from_json(json.value("dictionary", Json::object()));
     manifest.dictionary_search = assets_from_json(json.value("dictionarySearch", Json::object()));
-    for (const auto& [locale, shards] : json.value("dictionaryDetails", Json::object()).items()) {
+    const Json details = json.value("dictionaryDetails", Json::object());
+    for (const auto& [locale, shards] : details.items()) {
       manifest.dictionary_details[locale] = assets_from_json(shards);
     }
     return manifest;

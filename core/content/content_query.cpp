@@ -92,7 +92,9 @@ struct ContentQueryService::State {
   std::thread watchdog;
   std::condition_variable watchdog_wake;
 
-  State(const ContentManifest& m, ContentQueryOptions o) : manifest(m), options(std::move(o)) {}
+  ContentFetcher fetcher;
+
+  State(const ContentManifest& m, ContentQueryOptions o) : manifest(m), options(std::move(o)), fetcher(options.sources) {}
 
   // Retires `from` (if it is still the current worker) and rejects every pending
   // request with `message`. Call with `mutex` held.
@@ -170,7 +172,7 @@ struct ContentQueryService::State {
   }
 
   Result<std::string> obtain_bytes(const ContentAsset& asset) {
-    auto bytes = fetch_content_asset(asset, options.sources);
+    auto bytes = fetcher.fetch(asset);
     if (!bytes || !asset.format || *asset.format != "dictionary-search-json") return bytes;
     if (!options.search_file_to_database) return Error{"unavailable", "The dictionary search file cannot be opened yet."};
     return options.search_file_to_database(bytes.value());
@@ -187,7 +189,7 @@ struct ContentQueryService::State {
       self.store_prepared = true;
       if (!options.store_dir.empty()) {
         self.store.emplace(options.store_dir);
-        if (!self.store->prepare()) {
+        if (!self.store->prepare(ContentFileStore::kInitialCapacity)) {
           log::warn("content: the database file store cannot be used; databases are opened in memory");
           self.store.reset();
         }
@@ -206,6 +208,8 @@ struct ContentQueryService::State {
       // A stored file is used only while it still has the manifest's length and digest.
       if (!self.store->holds_verified(asset)) {
         self.store->remove(asset);
+        // Room for every stored file and two more, as the import needs.
+        self.store->reserve_capacity(self.store->stored_file_count() + 2);
         auto bytes = obtain_bytes(asset);
         if (!bytes) return bytes.error();
         if (self.store->store(asset, bytes.value())) {
@@ -382,6 +386,10 @@ std::shared_future<Result<ContentRows>> ContentQueryService::submit(ContentKind 
 Result<ContentRows> ContentQueryService::query(ContentKind kind, std::string_view locale, std::string sql,
                                                std::vector<Json> values) {
   return submit(kind, locale, std::move(sql), std::move(values)).get();
+}
+
+Result<std::string> ContentQueryService::fetch_content_asset(const ContentAsset& asset) {
+  return state_->fetcher.fetch(asset);
 }
 
 int ContentQueryService::workers_started() const {

@@ -30,6 +30,7 @@ struct ContentQueryOptions {
   // Folder of the verified database files; empty: nothing is stored and every
   // database is opened in memory.
   std::filesystem::path store_dir;
+  // Where file bytes come from, and the folder of the download cache.
   ContentSources sources;
   // A request not answered within this time resets the worker.
   std::chrono::milliseconds request_limit{90000};
@@ -51,6 +52,10 @@ class ContentQueryService {
                                                  std::vector<Json> values = {});
   // Submits and waits.
   Result<ContentRows> query(ContentKind kind, std::string_view locale, std::string sql, std::vector<Json> values = {});
+
+  // The verified bytes of a content file through the download cache (the
+  // dictionary details are read this way, not through SQL).
+  Result<std::string> fetch_content_asset(const ContentAsset& asset);
 
   const ContentManifest& manifest() const { return manifest_; }
   // How many workers were started so far (a reset starts a fresh one on the next request).

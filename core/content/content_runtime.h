@@ -3,12 +3,18 @@
 // files, the lesson queries and the curriculum service. Nothing touches the
 // disk until the first query.
 #include <filesystem>
+#include <functional>
 #include <memory>
 
+#include "core/app/cloud_store.h"
+#include "core/base/clock.h"
+#include "core/base/event_hub.h"
 #include "core/content/content_files.h"
 #include "core/content/content_query.h"
 #include "core/content/curriculum_service.h"
 #include "core/content/lesson_queries.h"
+#include "core/content/offline_cache.h"
+#include "core/content/scheduler.h"
 
 namespace lomaru::content {
 
@@ -16,20 +22,36 @@ struct ContentRuntimeOptions {
   std::filesystem::path data_dir;  // empty: nothing is stored, databases open in memory
   EmbeddedAssetReader embedded;
   AudioStorage audio;
+  // The origin the dictionary files are downloaded from; empty: none.
+  std::string content_host;
+  // Replaces the HTTPS downloader (tests).
+  ContentDownloader download;
 };
 
 class ContentRuntime {
  public:
   explicit ContentRuntime(ContentRuntimeOptions options);
 
+  ~ContentRuntime();
+
   ContentQueryService& queries() { return queries_; }
   LessonQueries& lessons() { return lessons_; }
   CurriculumService& curriculum() { return curriculum_; }
+
+  // Warms the cloud store's offline cache for each learner with a profile
+  // that the account events announce (the first one from `auth_state()`),
+  // kOfflineCacheWarmUpDelayMs after it appears. Nothing without a cloud store.
+  void start_offline_cache_warmup(std::shared_ptr<app::CloudStore> cloud, EventHub& events,
+                                  std::function<Json()> auth_state, const Clock& clock = system_clock());
+  OfflineCacheWarmer* offline_cache_warmer() { return warmer_.get(); }
 
  private:
   ContentQueryService queries_;
   LessonQueries lessons_;
   CurriculumService curriculum_;
+  std::unique_ptr<Scheduler> scheduler_;
+  std::unique_ptr<OfflineCacheWarmer> warmer_;
+  std::unique_ptr<AccountEventFollower> follower_;
 };
 
 // The reader of the assets embedded in the program. The host registers it at

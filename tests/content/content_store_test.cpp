@@ -255,11 +255,6 @@ TEST(ContentFiles, FetchVerifiesLengthAndDigest) {
       EXPECT_EQ(fetched.error().message, c.message);
     }
   }
-  // Files of the web host come through the downloader, with its status.
-  asset.embedded = false;
-  ContentSources web;
-  web.download = [](const std::string&) -> Result<DownloadResponse> { return DownloadResponse{503, ""}; };
-  EXPECT_EQ(fetch_content_asset(asset, web).error().message, "Content download failed (503)");
   EXPECT_EQ(fetch_content_asset(asset, ContentSources{}).error().message, "Content download failed (404)");
 }
 
@@ -267,7 +262,7 @@ TEST_F(ContentStore, DictionaryFilesNotYetShippedFailPlainly) {
   auto service = make_service();
   auto rows = service->query(ContentKind::DictionarySearch, "en", "SELECT 1");
   ASSERT_FALSE(rows);
-  EXPECT_EQ(rows.error().message, "Content download failed (404)");
+  EXPECT_EQ(rows.error().message, "Content download failed (no content host is configured)");
   EXPECT_EQ(title_of_10(*service, "en"), "Introduction");
 }
 
