@@ -147,6 +147,41 @@ void BM_UnitLoad(benchmark::State& state) {
 }
 BENCHMARK(BM_UnitLoad)->Unit(benchmark::kMillisecond);
 
+// A file of the content host already kept in the download cache: read from
+// the cache folder and verified (length and SHA-256), as every read of a
+// dictionary detail shard is. Sizes: one detail shard (about 1.6 MB) and the
+// largest search file (11.2 MB).
+void BM_HostedFileFromCache(benchmark::State& state) {
+  TempDir dir;
+  std::string bytes(static_cast<size_t>(state.range(0)), '\0');
+  std::mt19937 random(7);
+  for (auto& c : bytes) c = static_cast<char>(random());
+  ContentAsset asset;
+  asset.name = "lm-dictionary-details-a-en-bench";
+  asset.version = "bench";
+  asset.url = "/content/dictionaries/" + asset.name + ".json";
+  asset.bytes = bytes.size();
+  asset.sha256 = sha256_hex(bytes);
+  ContentSources sources;
+  sources.content_host = "https://content.example.test";
+  sources.download_cache_dir = dir.path / "downloads";
+  int downloads = 0;
+  sources.download = [&](const DownloadRequest&) -> Result<DownloadResponse> {
+    ++downloads;
+    return DownloadResponse{200, bytes};
+  };
+  ContentFetcher fetcher(sources);
+  if (!fetcher.fetch(asset)) state.SkipWithError("first fetch failed");
+  for (auto _ : state) {
+    auto fetched = fetcher.fetch(asset);
+    if (!fetched) state.SkipWithError("cached fetch failed");
+    benchmark::DoNotOptimize(fetched);
+  }
+  if (downloads != 1) state.SkipWithError("the cache was not used");
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
+}
+BENCHMARK(BM_HostedFileFromCache)->Arg(1600000)->Arg(11228398)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 BENCHMARK_MAIN();

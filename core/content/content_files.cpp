@@ -1,7 +1,8 @@
 #include "core/content/content_files.h"
 
 #include <fcntl.h>
-#include <sodium.h>
+#include <sys/stat.h>
+#include <openssl/sha.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -17,11 +18,30 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string read_whole_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return {};
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+// The whole file in one read of its known size; nothing when it cannot be read.
+std::optional<std::string> read_file_bytes(const fs::path& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  struct stat info {};
+  std::string out;
+  out.resize(::fstat(fd, &info) == 0 && info.st_size > 0 ? static_cast<size_t>(info.st_size) + 1 : 1 << 16);
+  size_t used = 0;
+  for (;;) {
+    if (used == out.size()) out.resize(out.size() * 2);
+    const ssize_t n = ::read(fd, out.data() + used, out.size() - used);
+    if (n < 0) {
+      ::close(fd);
+      return std::nullopt;
+    }
+    if (n == 0) break;
+    used += static_cast<size_t>(n);
+  }
+  ::close(fd);
+  out.resize(used);
+  return out;
 }
+
+std::string read_whole_file(const fs::path& path) { return read_file_bytes(path).value_or(std::string()); }
 
 // Writes `bytes` to `path` through a temporary file beside it that is flushed
 // to disk and renamed, so that `path` is either the old file or the whole new one.
@@ -102,8 +122,8 @@ constexpr std::string_view kEntrySuffix = ".bin";
 }  // namespace
 
 std::string sha256_hex(std::string_view bytes) {
-  unsigned char digest[crypto_hash_sha256_BYTES];
-  crypto_hash_sha256(digest, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+  unsigned char digest[SHA256_DIGEST_LENGTH];
+  SHA256(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), digest);
   static const char digits[] = "0123456789abcdef";
   std::string out;
   for (const unsigned char b : digest) {
@@ -137,9 +157,7 @@ std::optional<std::string> ContentDownloadCache::get(const std::string& address)
   const fs::path path = path_for(address);
   std::error_code error;
   if (path.empty() || !fs::is_regular_file(path, error)) return std::nullopt;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  return std::string{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  return read_file_bytes(path);
 }
 
 bool ContentDownloadCache::put(const std::string& address, std::string_view bytes) {
@@ -206,27 +224,33 @@ Result<std::string> ContentFetcher::fetch(const ContentAsset& asset) {
   // Identical fetches share one download.
   std::promise<Result<std::string>> promise;
   std::shared_future<Result<std::string>> shared;
-  bool leader = false;
   {
     std::lock_guard lock(mutex_);
     if (const auto it = in_flight_.find(address); it != in_flight_.end()) {
-      shared = it->second;
+      ++it->second.waiters;
+      shared = it->second.result;
     } else {
-      shared = promise.get_future().share();
-      in_flight_.emplace(address, shared);
-      leader = true;
+      in_flight_.emplace(address, InFlight{promise.get_future().share(), 0});
     }
   }
-  if (!leader) return shared.get();
+  if (shared.valid()) return shared.get();
   Result<std::string> result = Error{"internal", "Content download failed (internal error)"};
   try {
     result = fetch_hosted(asset, address);
   } catch (const std::exception& e) {
     log::error(std::string("content download: ") + e.what());
   }
+  size_t waiters = 0;
   {
     std::lock_guard lock(mutex_);
-    in_flight_.erase(address);
+    const auto it = in_flight_.find(address);
+    waiters = it->second.waiters;
+    in_flight_.erase(it);
+  }
+  // The bytes are copied for waiters only (the files are megabytes).
+  if (waiters == 0) {
+    promise.set_value(Error{"cancelled", "Content download failed (nobody waited)"});
+    return result;
   }
   promise.set_value(result);
   return result;

@@ -115,7 +115,11 @@ class ContentFetcher {
   std::mutex mutex_;
   bool cache_opened_ = false;
   std::optional<ContentDownloadCache> cache_;
-  std::map<std::string, std::shared_future<Result<std::string>>> in_flight_;  // by address
+  struct InFlight {
+    std::shared_future<Result<std::string>> result;
+    size_t waiters = 0;  // callers sharing it besides the one downloading
+  };
+  std::map<std::string, InFlight> in_flight_;  // by address
 };
 
 // One fetch without a download cache.
