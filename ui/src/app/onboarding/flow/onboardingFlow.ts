@@ -137,7 +137,7 @@ export function withAnswer(answers: OnboardingAnswers, answer: Partial<Onboardin
 export function profileFields(
   answers: OnboardingAnswers,
   displayName: string | null,
-  onboardingPlan: Record<string, unknown>,
+  onboardingPlan: object,
 ): Record<string, unknown> {
   const names = (displayName ?? "").trim().split(/\s+/).filter(Boolean);
   const level = (value: Level | undefined) => (value && value !== "none" ? value : "beginner");
