@@ -185,3 +185,27 @@ test("a restart resumes at the same step; an address with an account signs in in
     await lomaru.stop();
   }
 });
+
+test("a signed-in account saves its profile at the step before the account step and skips it", async () => {
+  const lomaru = await startLomaru();
+  try {
+    const { context, page } = await openPage(browser, lomaru, "/onboarding");
+    await atStep(page, "landing");
+    await callCommand(page, "auth.createAccount", { email: "dao@example.com", password: "som-tam-thai" });
+    const answers = { reason: "media", speakingLevel: "intermediate", readingLevel: "expert", learningGoal: "personal", pace: "1.5y" };
+    await callCommand(page, "settings.writeRecord", {
+      key: "lomaru-onboarding-v2",
+      value: { stepId: "notifications", data: answers, savedAt: Date.now() },
+    });
+    await page.goto(`${lomaru.origin}/onboarding`);
+    await pressContinue(page, "notifications", "onboardingV2Skip");
+    await page.waitForURL("**/home", { timeout: 20000 });
+    const { body: state } = await callCommand(page, "auth.state");
+    assert.equal(state.user.email, "dao@example.com");
+    assert.equal(state.userProfile.hasCompletedOnboardingV2, true);
+    assert.equal(state.userProfile.onboardingChoices.pace, "1.5y");
+    await context.close();
+  } finally {
+    await lomaru.stop();
+  }
+});
