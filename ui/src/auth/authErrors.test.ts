@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { authErrorKey, checkEmailForm } from "./authErrors";
+import { authErrorKey, checkEmailForm, providerErrorKey } from "./authErrors";
 
 const error = (code: string) => ({ code, message: "x" });
 
@@ -42,5 +42,20 @@ describe("checkEmailForm", () => {
     ["create", "a@b.co", "123456", "123456", true, null],
   ] as const)("%s %s", (mode, email, password, confirm, consent, key) => {
     expect(checkEmailForm(mode, email, password, confirm, consent)).toBe(key);
+  });
+});
+
+describe("providerErrorKey", () => {
+  it.each([
+    ["google", "auth/account-exists-with-different-credential", "", "authAnAccountAlreadyExistsWithADifferent"],
+    ["apple", "auth/popup-closed-by-user", "Sign-in was cancelled.", "authErrorCancelled"],
+    ["google", "auth/cancelled-popup-request", "", "authErrorCancelled"],
+    ["apple", "unavailable", "The request timed out.", "authSignInTookTooLongPleaseTry"],
+    ["google", "", "Google sign-in did not return an id token.", "authGoogleSignInDidNotReturnA"],
+    ["apple", "", "Apple sign-in did not return an id token.", "authAppleSignInFailedToReturnA"],
+    ["google", "auth/invalid-credential", "The sign-in could not be verified: the token has expired.", "authErrorFailed"],
+    ["apple", "auth/operation-not-allowed", "Sign-in with Apple is not set up on this machine.", "authErrorFailed"],
+  ] as const)("%s with %s / %s shows %s", (provider, code, message, key) => {
+    expect(providerErrorKey(provider, { code, message })).toBe(key);
   });
 });

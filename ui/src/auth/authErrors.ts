@@ -44,6 +44,17 @@ export function authErrorKey(operation: EmailOperation, error: unknown): string 
   }
 }
 
+/** The string key for a failed Google or Apple sign-in. */
+export function providerErrorKey(provider: "google" | "apple", error: unknown): string {
+  const { code, message } = codeAndMessage(error);
+  if (code === "auth/account-exists-with-different-credential") return "authAnAccountAlreadyExistsWithADifferent";
+  if (code === "auth/popup-closed-by-user" || code === "auth/cancelled-popup-request") return "authErrorCancelled";
+  if (message.includes("timed out")) return "authSignInTookTooLongPleaseTry";
+  if (provider === "google" && message.includes("did not return an id token")) return "authGoogleSignInDidNotReturnA";
+  if (provider === "apple" && message.includes("id token")) return "authAppleSignInFailedToReturnA";
+  return "authErrorFailed";
+}
+
 /** The first fault of the e-mail form, in the order the screen checks them, or null. */
 export function checkEmailForm(mode: AuthMode, email: string, password: string, confirm: string, consent: boolean): string | null {
   if (!email) return "authEmailIsRequired";

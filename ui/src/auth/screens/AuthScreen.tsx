@@ -1,6 +1,6 @@
 // The sign-in screen: "/auth?mode=signIn|create". E-mail and password
-// accounts of this machine; Google and Apple appear only where a provider is
-// configured. Its fields keep the browser's autofill, so password managers
+// accounts of this machine; Google and Apple (through the learner's browser)
+// appear only where a provider is configured. Its fields keep the browser's autofill, so password managers
 // work here. One operation runs at a time; after a sign-in the route decides
 // where the learner goes.
 import { useEffect, useRef, useState, type FormEvent, type ReactNode } from "react";
@@ -8,12 +8,13 @@ import { useNavigate, useSearchParams } from "react-router";
 import { invoke } from "@/bridge/invoke";
 import { useAccount } from "@/app/account/AccountProvider";
 import { runAccountOperation, startAccountSync, useAccountSnapshot } from "@/app/account/accountCore";
+import { signInWithProvider, type SignInProvider } from "@/app/account/providerSignIn";
 import { useStrings } from "@/app/i18n";
 import { parseAuthMode, type AuthMode } from "@/app/routing/queryParams";
 import { addresses } from "@/app/routing/addresses";
 import { keepOnboardingAt } from "@/app/routing/onboardingRecord";
 import { Button } from "@/components";
-import { authErrorKey, checkEmailForm, type EmailOperation } from "../authErrors";
+import { authErrorKey, checkEmailForm, providerErrorKey, type EmailOperation } from "../authErrors";
 import "../auth.css";
 
 type View = "social" | "email" | "reset";
@@ -85,6 +86,22 @@ export function AuthScreen() {
     });
   }
 
+  async function signInSocial(provider: SignInProvider) {
+    if (busyRef.current) return;
+    if (mode === "create" && !consent) {
+      setMessage(t("authErrorEulaRequired"));
+      return;
+    }
+    await exclusive(async () => {
+      setMessage(null);
+      try {
+        await signInWithProvider(provider);
+      } catch (error) {
+        setMessage(t(providerErrorKey(provider, error)));
+      }
+    });
+  }
+
   if (account.user) {
     return (
       <AuthFrame title={t("authSigningIn")}>
@@ -120,16 +137,31 @@ export function AuthScreen() {
       {view === "social" ? (
         <div className="auth-actions">
           {providers.google && (
-            <Button variant="secondary" block disabled={busy}>
+            <Button variant="secondary" block disabled={busy} onClick={() => void signInSocial("google")}>
               {busy ? t("authSigningIn") : mode === "create" ? t("authContinueWithGoogle") : t("authSignInWithGoogle")}
             </Button>
           )}
           {providers.apple && (
-            <Button variant="secondary" block disabled={busy}>
+            <Button variant="secondary" block disabled={busy} onClick={() => void signInSocial("apple")}>
               {busy ? t("authSigningIn") : mode === "create" ? t("authContinueWithApple") : t("authSignInWithApple")}
             </Button>
           )}
-          <Button variant="primary" block icon="mail" onClick={() => setView("email")} disabled={busy}>
+          {mode === "create" && <ConsentBox checked={consent} onChange={setConsent} />}
+          {message && (
+            <p className="auth-message" role="alert">
+              {message}
+            </p>
+          )}
+          <Button
+            variant="primary"
+            block
+            icon="mail"
+            onClick={() => {
+              setMessage(null);
+              setView("email");
+            }}
+            disabled={busy}
+          >
             {mode === "create" ? t("authSignUpWithEmail") : t("authSignInWithEmail")}
           </Button>
         </div>
@@ -200,7 +232,14 @@ export function AuthScreen() {
             </button>
           )}
           {hasSocial && (
-            <button type="button" className="auth-link" onClick={() => setView("social")}>
+            <button
+              type="button"
+              className="auth-link"
+              onClick={() => {
+                setMessage(null);
+                setView("social");
+              }}
+            >
               {mode === "create" ? t("authContinueWithGoogleOrApple") : t("authSignInWithGoogleOrApple")}
             </button>
           )}
