@@ -1,8 +1,8 @@
 // The sign-in screen: "/auth?mode=signIn|create". E-mail and password
 // accounts of this machine; Google and Apple (through the learner's browser)
-// appear only where a provider is configured. Its fields keep the browser's autofill, so password managers
-// work here. One operation runs at a time; after a sign-in the route decides
-// where the learner goes.
+// appear only where a provider is configured. Its fields keep the browser's
+// autofill, so password managers work here. One operation runs at a time;
+// after a sign-in the route decides where the learner goes.
 import { useEffect, useRef, useState, type FormEvent, type ReactNode } from "react";
 import { useNavigate, useSearchParams } from "react-router";
 import { invoke } from "@/bridge/invoke";
