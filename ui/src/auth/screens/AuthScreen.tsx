@@ -29,7 +29,10 @@ export function AuthScreen() {
   const providers = snapshot?.providers ?? { password: true, google: false, apple: false };
   const hasSocial = providers.google || providers.apple;
 
-  const [view, setView] = useState<View>(hasSocial ? "social" : "email");
+  // Until the learner picks a view, the offered methods decide it, also when
+  // they arrive after the first drawing.
+  const [chosenView, setView] = useState<View | null>(null);
+  const view: View = chosenView === "social" && !hasSocial ? "email" : (chosenView ?? (hasSocial ? "social" : "email"));
   const [email, setEmail] = useState("");
   const [password, setPassword] = useState("");
   const [confirm, setConfirm] = useState("");
@@ -40,9 +43,6 @@ export function AuthScreen() {
   const busyRef = useRef(false);
 
   useEffect(() => startAccountSync(), []);
-  useEffect(() => {
-    if (!hasSocial && view === "social") setView("email");
-  }, [hasSocial, view]);
 
   // One operation at a time: presses while one runs are ignored.
   async function exclusive(operation: () => Promise<void>) {
