@@ -66,6 +66,15 @@ gboolean on_configure(GtkWidget*, GdkEvent*, gpointer user_data) {
 void on_scale_factor(GObject*, GParamSpec*, gpointer user_data) {
   static_cast<EventHub*>(user_data)->emit("window-controls", nullptr);
 }
+// The window shows only our own interface, and it asks to notify only when the
+// learner turned study reminders on: that answer is the consent. Other
+// requests keep WebKit's default (denied).
+gboolean on_permission_request(WebKitWebView*, WebKitPermissionRequest* request, gpointer) {
+  if (!WEBKIT_IS_NOTIFICATION_PERMISSION_REQUEST(request)) return FALSE;
+  webkit_permission_request_allow(request);
+  return TRUE;
+}
+
 // With LOMARU_TRACE_STARTUP set, prints the monotonic time (ms) at which the
 // first page finished loading, for the start-up benchmark.
 void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
@@ -126,6 +135,7 @@ Result<std::unique_ptr<GtkHostWindow>> GtkHostWindow::create(EventHub& events, W
 
   g_signal_connect(w.web_view, "decide-policy", G_CALLBACK(on_decide_policy), &w);
   g_signal_connect(w.web_view, "load-changed", G_CALLBACK(on_load_changed), nullptr);
+  g_signal_connect(w.web_view, "permission-request", G_CALLBACK(on_permission_request), nullptr);
   g_signal_connect(w.window, "configure-event", G_CALLBACK(on_configure), &events);
   g_signal_connect(w.window, "notify::scale-factor", G_CALLBACK(on_scale_factor), &events);
   g_signal_connect(w.window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
