@@ -17,6 +17,7 @@ ContentQueryOptions query_options(const ContentRuntimeOptions& options) {
   out.sources.embedded = options.embedded;
   out.sources.content_host = options.content_host;
   out.sources.download = options.download ? options.download : curl_downloader();
+  out.search_file_to_database = options.search_file_to_database;
   return out;
 }
 

@@ -26,6 +26,8 @@ struct ContentRuntimeOptions {
   std::string content_host;
   // Replaces the HTTPS downloader (tests).
   ContentDownloader download;
+  // Turns a verified dictionary search file into a database image.
+  std::function<Result<std::string>(std::string_view)> search_file_to_database;
 };
 
 class ContentRuntime {
