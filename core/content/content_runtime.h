@@ -14,7 +14,7 @@
 #include "core/content/curriculum_service.h"
 #include "core/content/lesson_queries.h"
 #include "core/content/offline_cache.h"
-#include "core/content/scheduler.h"
+#include "core/base/scheduler.h"
 
 namespace lomaru::content {
 

@@ -17,7 +17,7 @@
 #include "core/app/cloud_store.h"
 #include "core/base/clock.h"
 #include "core/base/event_hub.h"
-#include "core/content/scheduler.h"
+#include "core/base/scheduler.h"
 
 namespace lomaru::content {
 

@@ -105,7 +105,7 @@ test("light mode chosen in Customize survives a restart, and the caption follows
   // The caption starts with the dark surface.
   await waitForCaption(page, { dark: true, red: 22, green: 22, blue: 22 });
 
-  await page.getByRole("button", { name: "Customize" }).click();
+  await page.evaluate(() => window.__lomaru.openCustomize());
   const dialog = page.getByRole("dialog", { name: "Customize" });
   await dialog.waitFor();
   await dialog.getByRole("button", { name: "Light" }).click();
@@ -175,10 +175,10 @@ test("screenshots of the frame's own screens in both layouts and modes", async (
       await page.locator("main").first().waitFor();
       await command(page, "settings.writeText", { key: "lomaru-theme-mode", value: mode });
       await page.reload();
-      await page.locator(".coming-soon").waitFor();
+      await page.locator('.onboarding[data-step="landing"]').waitFor();
       await page.evaluate(() => document.fonts.ready);
       const shot = (name) => page.screenshot({ path: join(screenshotDir, `frame-${name}-${layout}-${mode}.png`) });
-      await shot("coming-soon");
+      await shot("onboarding");
 
       await page.evaluate(() => window.__lomaru.openCustomize());
       await page.getByRole("dialog", { name: "Customize" }).waitFor();

@@ -12,7 +12,7 @@
 
 #include "core/base/clock.h"
 
-namespace lomaru::content {
+namespace lomaru {
 
 class Scheduler {
  public:
@@ -52,4 +52,4 @@ class Scheduler {
   std::thread thread_;
 };
 
-}  // namespace lomaru::content
+}  // namespace lomaru

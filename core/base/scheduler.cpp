@@ -1,4 +1,4 @@
-#include "core/content/scheduler.h"
+#include "core/base/scheduler.h"
 
 #include <algorithm>
 #include <chrono>
@@ -7,7 +7,7 @@
 
 #include "core/base/log.h"
 
-namespace lomaru::content {
+namespace lomaru {
 
 Scheduler::~Scheduler() { stop(); }
 
@@ -88,4 +88,4 @@ void Scheduler::run_thread() {
   }
 }
 
-}  // namespace lomaru::content
+}  // namespace lomaru
