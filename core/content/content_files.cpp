@@ -11,6 +11,7 @@
 
 #include "core/base/json.h"
 #include "core/base/log.h"
+#include "core/base/percent_encoding.h"
 
 namespace lomaru::content {
 
@@ -80,20 +81,7 @@ bool is_hosted(const ContentAsset& asset) { return std::string_view(asset.url).s
 // Addresses become file names: letters, digits and ".-_" stay, every other
 // byte is written as "%XX". The encoding keeps prefixes, so entries of one
 // file's versions are found by the encoded prefix.
-std::string encode_address(std::string_view address) {
-  static const char digits[] = "0123456789ABCDEF";
-  std::string out;
-  for (const unsigned char c : address) {
-    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '-' || c == '_') {
-      out.push_back(static_cast<char>(c));
-    } else {
-      out.push_back('%');
-      out.push_back(digits[c >> 4]);
-      out.push_back(digits[c & 15]);
-    }
-  }
-  return out;
-}
+std::string encode_address(std::string_view address) { return percent_encode(address, ".-_"); }
 
 std::optional<std::string> decode_address(std::string_view name) {
   std::string out;

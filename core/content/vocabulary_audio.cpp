@@ -1,4 +1,5 @@
 #include "core/content/vocabulary_audio.h"
+#include "core/base/percent_encoding.h"
 
 #include <unicode/normalizer2.h>
 #include <unicode/uchar.h>
@@ -53,22 +54,7 @@ std::string vocabulary_audio_object_path(std::string_view audio_id) {
   return "audio/vocabulary/words/" + std::string(audio_id) + ".opus";
 }
 
-std::string encode_uri_component(std::string_view text) {
-  static const char digits[] = "0123456789ABCDEF";
-  std::string out;
-  for (const unsigned char c : text) {
-    const bool keep = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-                      std::string_view("-_.!~*'()").find(static_cast<char>(c)) != std::string_view::npos;
-    if (keep) {
-      out.push_back(static_cast<char>(c));
-    } else {
-      out.push_back('%');
-      out.push_back(digits[c >> 4]);
-      out.push_back(digits[c & 15]);
-    }
-  }
-  return out;
-}
+std::string encode_uri_component(std::string_view text) { return percent_encode(text, "-_.!~*'()"); }
 
 Result<std::string> vocabulary_audio_url(std::string_view thai, const AudioStorage& storage) {
   auto id = vocabulary_audio_id(thai);
