@@ -75,18 +75,53 @@ gboolean on_permission_request(WebKitWebView*, WebKitPermissionRequest* request,
   return TRUE;
 }
 
+double monotonic_ms() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
+}
+
+// The page's own timings (navigation, paints, resources) for LOMARU_TRACE_PAGE,
+// printed on the monotonic clock: the page counts from its time origin, a
+// wall-clock time, which the host maps back.
+constexpr const char* kPageTimings = R"(JSON.stringify({
+  origin: performance.timeOrigin,
+  entries: performance.getEntries().map(e => [e.entryType, e.name.replace(location.origin, ""),
+    e.startTime, e.responseEnd || e.startTime + e.duration, e.domContentLoadedEventEnd, e.loadEventStart])
+}))";
+
+void on_page_timings(GObject* view, GAsyncResult* result, gpointer) {
+  timespec wall{};
+  clock_gettime(CLOCK_REALTIME, &wall);
+  const double wall_to_monotonic = monotonic_ms() - (wall.tv_sec * 1e3 + wall.tv_nsec / 1e6);
+  if (JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, nullptr)) {
+    char* text = jsc_value_to_string(value);
+    std::printf("startup-trace: page-timings %.3f %s\n", wall_to_monotonic, text);
+    std::fflush(stdout);
+    g_free(text);
+    g_object_unref(value);
+  }
+}
+
 // With LOMARU_TRACE_STARTUP set, prints the monotonic time (ms) at which the
 // first page finished loading, for the start-up benchmark.
 void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
   static bool reported = false;
-  if (event != WEBKIT_LOAD_FINISHED || reported || !std::getenv("LOMARU_TRACE_STARTUP")) return;
+  if (reported || !std::getenv("LOMARU_TRACE_STARTUP")) return;
+  if (event == WEBKIT_LOAD_COMMITTED) std::printf("startup-trace: committed %.3f\n", monotonic_ms());
+  if (event != WEBKIT_LOAD_FINISHED) return;
   reported = true;
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  std::printf("startup-trace: loaded %.3f\n", now.tv_sec * 1e3 + now.tv_nsec / 1e6);
+  std::printf("startup-trace: loaded %.3f\n", monotonic_ms());
   std::printf("startup-trace: page %dx%d\n", gtk_widget_get_allocated_width(GTK_WIDGET(view)),
               gtk_widget_get_allocated_height(GTK_WIDGET(view)));
   std::fflush(stdout);
+  // A while after the load, so the first screen's own work is in the record.
+  if (std::getenv("LOMARU_TRACE_PAGE"))
+    g_timeout_add(1500, +[](gpointer view) -> gboolean {
+      webkit_web_view_evaluate_javascript(WEBKIT_WEB_VIEW(view), kPageTimings, -1, nullptr, nullptr, nullptr,
+                                          on_page_timings, nullptr);
+      return G_SOURCE_REMOVE;
+    }, view);
 }
 }  // namespace
 

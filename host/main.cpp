@@ -1,6 +1,8 @@
 // lomaru: the desktop window, or (--serve, --browser) the interface served to a browser.
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <ctime>
 #include <iostream>
 
 #include "core/app/settings_boot.h"
@@ -19,6 +21,16 @@ using namespace lomaru;
 using namespace lomaru::host;
 
 namespace {
+
+// With LOMARU_TRACE_STARTUP set, marks a step of start-up with the monotonic time (ms).
+void trace_startup(const char* step) {
+  static const bool enabled = std::getenv("LOMARU_TRACE_STARTUP") != nullptr;
+  if (!enabled) return;
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  std::printf("startup-trace: %s %.3f\n", step, now.tv_sec * 1e3 + now.tv_nsec / 1e6);
+  std::fflush(stdout);
+}
 
 // What the start document needs before first paint: theme mode, accent,
 // Thai typeface, auth hint, has-opened-app flag and language.
@@ -59,13 +71,18 @@ int run_window(const Options& options, const std::filesystem::path& data_dir, co
   App app;
   auto window = GtkHostWindow::create(app.events);
   if (!window) return fail(window.error().message);
+  trace_startup("window-created");
   auto& win = *window.value();
   install_app(app, {data_dir}, &win);
+  trace_startup("app-installed");
   LoopbackServer server(assets, app.commands, app.events, boot_script(app));
   auto port = server.start(options.port);
   if (!port) return fail(port.error().message);
+  trace_startup("server-started");
   win.apply_caption(caption_for(kInitialCaption));
+  trace_startup("caption-applied");
   win.load(server.launch_url());
+  trace_startup("load-requested");
   win.run();
   server.stop();
   return 0;
@@ -75,6 +92,7 @@ int run_window(const Options& options, const std::filesystem::path& data_dir, co
 }  // namespace
 
 int main(int argc, char** argv) {
+  trace_startup("main");
   auto parsed = parse_options(std::vector<std::string>(argv + 1, argv + argc));
   if (!parsed) {
     std::cerr << "lomaru: " << parsed.error().message << "\n" << kUsage;

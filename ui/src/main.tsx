@@ -12,6 +12,8 @@ import "@/app/theme/fonts";
 import "@/components/components.css";
 import "@/app/base.css";
 
+// Marks read by the start-up trace (LOMARU_TRACE_PAGE): every module has run; the settings are in.
+performance.mark?.("lomaru-main");
 installGlobalErrorHandlers();
 installLinkInterception((url) => invoke("open_url", { url }));
 
@@ -25,6 +27,7 @@ if (isOnboardingEntry(window.location.pathname, bootData().authHint)) preloadScr
 
 // The settings mirror is filled once, so every screen reads settings synchronously.
 await localSettings.load();
+performance.mark?.("lomaru-settings-loaded");
 
 createRoot(rootElement).render(
   <StrictMode>
