@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
 
 #include "core/base/log.h"
 #include "host/url_opener.h"
@@ -73,6 +74,19 @@ gboolean on_permission_request(WebKitWebView*, WebKitPermissionRequest* request,
   if (!WEBKIT_IS_NOTIFICATION_PERMISSION_REQUEST(request)) return FALSE;
   webkit_permission_request_allow(request);
   return TRUE;
+}
+
+// Whether GL would run on a GPU: a DRM render node exists and software GL is
+// not forced. Without one, WebKit's GL compositing runs on the software
+// rasteriser, which costs the page's process tens of MB and keeps a core busy
+// while anything animates; plain CPU painting costs a fraction of that.
+bool has_gpu() {
+  if (const char* software = std::getenv("LIBGL_ALWAYS_SOFTWARE"); software && *software && *software != '0')
+    return false;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", ec))
+    if (entry.path().filename().string().starts_with("renderD")) return true;
+  return false;
 }
 
 double monotonic_ms() {
@@ -160,6 +174,8 @@ Result<std::unique_ptr<GtkHostWindow>> GtkHostWindow::create(EventHub& events, W
   webkit_settings_set_enable_developer_extras(web_settings, std::getenv("LOMARU_DEVTOOLS") != nullptr);
   webkit_settings_set_enable_media_stream(web_settings, TRUE);
   webkit_settings_set_media_playback_requires_user_gesture(web_settings, FALSE);
+  if (!has_gpu())
+    webkit_settings_set_hardware_acceleration_policy(web_settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   gtk_widget_set_size_request(w.web_view, settings.min_width, settings.min_height);
   gtk_container_add(GTK_CONTAINER(w.window), w.web_view);
 
