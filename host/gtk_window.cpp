@@ -196,6 +196,9 @@ Result<std::unique_ptr<GtkHostWindow>> GtkHostWindow::create(EventHub& events, W
 void GtkHostWindow::load(const std::string& url) {
   widgets_->origin = origin_of(url);
   webkit_web_view_load_uri(WEBKIT_WEB_VIEW(widgets_->web_view), url.c_str());
+}
+
+void GtkHostWindow::show() {
   gtk_widget_show_all(widgets_->window);
   gtk_window_present(GTK_WINDOW(widgets_->window));
   gtk_widget_grab_focus(widgets_->web_view);

@@ -23,7 +23,9 @@ class GtkHostWindow final : public Window {
   static Result<std::unique_ptr<GtkHostWindow>> create(EventHub& events, WindowSettings settings = {});
   ~GtkHostWindow() override;
 
+  // Starts loading the page; the window stays hidden until show().
   void load(const std::string& url);
+  void show();
   // Runs the window's event loop until the window is closed.
   void run();
 

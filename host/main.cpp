@@ -1,9 +1,11 @@
 // lomaru: the desktop window, or (--serve, --browser) the interface served to a browser.
+#include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <iostream>
+#include <thread>
 
 #include "core/app/settings_boot.h"
 #include "core/base/log.h"
@@ -67,22 +69,59 @@ int serve(App& app, const Options& options, const assets::AssetStore& assets) {
 }
 
 #ifdef LOMARU_WITH_WINDOW
+// The window as the commands see it: the real one once it exists, no window
+// before that. Only the page calls window commands, and it loads after the
+// window is attached.
+class WindowSlot final : public Window {
+ public:
+  void attach(Window* window) { window_.store(window); }
+  void run_on_main(std::function<void()> work) override {
+    if (Window* w = window_.load()) w->run_on_main(std::move(work));
+  }
+  void apply_caption(const CaptionColors& colours) override {
+    if (Window* w = window_.load()) w->apply_caption(colours);
+  }
+  std::optional<WindowControlsRect> controls_rect() const override {
+    Window* w = window_.load();
+    return w ? w->controls_rect() : std::nullopt;
+  }
+  void bring_to_front() override {
+    if (Window* w = window_.load()) w->bring_to_front();
+  }
+
+ private:
+  std::atomic<Window*> window_{nullptr};
+};
+
 int run_window(const Options& options, const std::filesystem::path& data_dir, const assets::AssetStore& assets) {
   App app;
-  auto window = GtkHostWindow::create(app.events);
-  if (!window) return fail(window.error().message);
-  trace_startup("window-created");
-  auto& win = *window.value();
-  install_app(app, {data_dir}, &win);
-  trace_startup("app-installed");
+  WindowSlot slot;
+  // The services and the server start beside GTK's own start-up, which takes
+  // the longer; the page is loaded once both are ready.
   LoopbackServer server(assets, app.commands, app.events, boot_script(app));
-  auto port = server.start(options.port);
-  if (!port) return fail(port.error().message);
-  trace_startup("server-started");
-  win.apply_caption(caption_for(kInitialCaption));
-  trace_startup("caption-applied");
+  Result<int> port = Error{"unavailable", "The server did not start."};
+  std::thread services([&] {
+    install_app(app, {data_dir}, &slot);
+    trace_startup("app-installed");
+    port = server.start(options.port);
+    trace_startup("server-started");
+  });
+  auto window = GtkHostWindow::create(app.events);
+  trace_startup("window-created");
+  services.join();
+  if (!window || !port) {
+    server.stop();
+    return fail(!window ? window.error().message : port.error().message);
+  }
+  auto& win = *window.value();
+  slot.attach(&win);
+  // The page's process starts with the load; the caption and the window
+  // are set up while it does.
   win.load(server.launch_url());
   trace_startup("load-requested");
+  win.apply_caption(caption_for(kInitialCaption));
+  win.show();
+  trace_startup("shown");
   win.run();
   server.stop();
   return 0;
