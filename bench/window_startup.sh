@@ -44,39 +44,50 @@ PY
 
 median() { sort -n | awk '{a[NR]=$1} END {if (NR) print a[int((NR+1)/2)]; else print "-"}'; }
 
-measure() {  # measure NAME COMMAND...
-  local name=$1; shift
-  local times=() paints=() screens=() mem=""
-  # The last run only measures memory: reading the page's timings would start
-  # a script engine in the floor's page, which has none of its own.
-  for i in $(seq $((runs + 1))); do
-    local data; data=$(mktemp -d)
-    local out; out=$(mktemp)
-    local page_trace=1; [ "$i" -gt "$runs" ] && page_trace=
-    local start; start=$(now_ms)
-    env DISPLAY=$display GDK_BACKEND=x11 LOMARU_TRACE_STARTUP=1 ${page_trace:+LOMARU_TRACE_PAGE=1} LOMARU_URL_OPENER=true "$@" ${data:+--data-dir "$data"} >"$out" 2>/dev/null &
-    local pid=$!
-    for _ in $(seq 200); do grep -q 'startup-trace: loaded' "$out" && break; sleep 0.02; done
-    if [ -n "$page_trace" ]; then
-      local loaded; loaded=$(awk '/startup-trace: loaded/ {print $3}' "$out")
-      times+=("$(echo "$loaded - $start" | bc)")
-      # The page reports its timings 1.5 s after the load.
-      for _ in $(seq 200); do grep -q 'startup-trace: page-timings' "$out" && break; sleep 0.02; done
-      read -r paint screen < <(page_steps "$out")
-      [ "$paint" != "-" ] && paints+=("$(echo "$paint - $start" | bc)")
-      [ "$screen" != "-" ] && screens+=("$(echo "$screen - $start" | bc)")
-    else
-      sleep 5; mem=$(memory_mb "$pid")
-    fi
-    kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null || true
-    rm -rf "$data" "$out"
-  done
-  local sorted; sorted=$(printf '%s\n' "${times[@]}" | sort -n)
-  local paint_median screen_median
-  paint_median=$(printf '%s\n' "${paints[@]}" | { grep . || true; } | median)
-  screen_median=$(printf '%s\n' "${screens[@]}" | { grep . || true; } | median)
-  echo "$name: start to loaded page median $(echo "$sorted" | median) ms over $runs runs (all: $(echo $sorted | tr '\n' ' ')); first paint median ${paint_median} ms; first screen median ${screen_median} ms; idle memory ${mem} MB PSS"
+# One start of PROGRAM; appends "loaded paint screen" (ms from the process
+# start, "-" where absent) to FILE, or with MEMORY set waits 5 s and appends
+# the idle memory instead. The memory run reads no page timings: that would
+# start a script engine in the floor's page, which has none of its own.
+run_once() {  # run_once FILE PROGRAM [MEMORY]
+  local file=$1 program=$2 memory=${3:-}
+  local data; data=$(mktemp -d)
+  local out; out=$(mktemp)
+  local page_trace=LOMARU_TRACE_PAGE=1; [ -n "$memory" ] && page_trace=LOMARU_BENCH_RUN=memory
+  local start; start=$(now_ms)
+  env DISPLAY=$display GDK_BACKEND=x11 LOMARU_TRACE_STARTUP=1 "$page_trace" LOMARU_URL_OPENER=true "$program" --data-dir "$data" >"$out" 2>/dev/null &
+  local pid=$!
+  for _ in $(seq 200); do grep -q 'startup-trace: loaded' "$out" && break; sleep 0.02; done
+  if [ -z "$memory" ]; then
+    local loaded; loaded=$(awk '/startup-trace: loaded/ {print $3}' "$out")
+    # The page reports its timings 1.5 s after the load.
+    for _ in $(seq 200); do grep -q 'startup-trace: page-timings' "$out" && break; sleep 0.02; done
+    local paint screen; read -r paint screen < <(page_steps "$out")
+    local since=(); for t in "$loaded" "$paint" "$screen"; do
+      if [ "$t" = "-" ] || [ -z "$t" ]; then since+=("-"); else since+=("$(echo "$t - $start" | bc)"); fi
+    done
+    echo "${since[*]}" >>"$file"
+  else
+    sleep 5; echo "memory $(memory_mb "$pid")" >>"$file"
+  fi
+  kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null || true
+  rm -rf "$data" "$out"
 }
 
-measure "window (lomaru)" "$lomaru"
-measure "bare WebKitGTK window" "$floor"
+report() {  # report NAME FILE
+  local name=$1 file=$2
+  column() { awk -v c="$1" '$1 != "memory" && $c != "-" {print $c}' "$file" | median; }
+  local all; all=$(awk '$1 != "memory" {print $1}' "$file" | sort -n | tr '\n' ' ')
+  echo "$name: start to loaded page median $(column 1) ms over $runs runs (all: ${all}); first paint median $(column 2) ms; first screen median $(column 3) ms; idle memory $(awk '$1 == "memory" {print $2}' "$file") MB PSS"
+}
+
+# The two programs take turns, so a change in the machine's load falls on both.
+results=$(mktemp -d)
+for _ in $(seq "$runs"); do
+  run_once "$results/lomaru" "$lomaru"
+  run_once "$results/floor" "$floor"
+done
+run_once "$results/lomaru" "$lomaru" memory
+run_once "$results/floor" "$floor" memory
+report "window (lomaru)" "$results/lomaru"
+report "bare WebKitGTK window" "$results/floor"
+rm -rf "$results"
