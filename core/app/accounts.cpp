@@ -367,17 +367,14 @@ Result<Json> AccountService::delete_account() {
 
 // ---------------------------------------------------------------- profile
 
+AccountService::HeldAccount AccountService::held_account() const {
+  std::lock_guard lock(mutex_);
+  return {held_.user, held_.profile, held_.generation};
+}
+
 Result<Json> AccountService::update_user_profile(const Json& changes) {
   if (auto status = validate_profile_changes(changes); !status.ok()) return status.error();
-  std::optional<AuthUser> user;
-  std::optional<Json> base;
-  uint64_t generation;
-  {
-    std::lock_guard lock(mutex_);
-    user = held_.user;
-    base = held_.profile;
-    generation = held_.generation;
-  }
+  auto [user, base, generation] = held_account();
   if (!user) return no_account();
   if (!options_.profiles) return Error{"unavailable", "Profiles cannot be stored without a data folder."};
   if (!base) {
@@ -461,13 +458,7 @@ Result<Json> AccountService::create_onboarding_user_profile(const Json& fields) 
   Json checked = fields;
   for (const char* fixed : {"uid", "email", "displayName", "photoURL"}) checked.erase(fixed);
   if (auto status = validate_profile_changes(checked); !status.ok()) return status.error();
-  std::optional<AuthUser> user;
-  uint64_t generation;
-  {
-    std::lock_guard lock(mutex_);
-    user = held_.user;
-    generation = held_.generation;
-  }
+  auto [user, held_profile, generation] = held_account();
   if (!user) return no_account();
   if (!options_.profiles) return Error{"unavailable", "Profiles cannot be stored without a data folder."};
   const Caller caller = Caller::learner(user->uid);
@@ -492,15 +483,7 @@ Result<Json> AccountService::create_onboarding_user_profile(const Json& fields) 
 Status AccountService::save_flashcard_review_result(const Json& result) {
   const std::string word = result.value("word", std::string());
   const std::string lesson = result.value("lessonId", std::string());
-  std::optional<AuthUser> user;
-  std::optional<Json> base;
-  uint64_t generation;
-  {
-    std::lock_guard lock(mutex_);
-    user = held_.user;
-    base = held_.profile;
-    generation = held_.generation;
-  }
+  auto [user, base, generation] = held_account();
   if (!user || word.empty() || lesson.empty() || !options_.profiles) return ok_status();
   const Json entry = {{"lessonId", lesson}, {"streak", result.value("streak", Json(0))}, {"dueAt", result.value("dueAt", Json(nullptr))}};
   if (auto status = options_.profiles->save_review_entry(Caller::learner(user->uid), user->uid, word, entry);
@@ -528,15 +511,7 @@ Result<Json> AccountService::public_profile(const std::string& uid) {
 // Changes written straight to the documents (photo upload, removal and
 // choice), then held and cached like any other change.
 Result<Json> AccountService::change_profile_directly(const Json& changes) {
-  std::optional<AuthUser> user;
-  std::optional<Json> base;
-  uint64_t generation;
-  {
-    std::lock_guard lock(mutex_);
-    user = held_.user;
-    base = held_.profile;
-    generation = held_.generation;
-  }
+  auto [user, base, generation] = held_account();
   if (!user) return no_account();
   if (!base) return Error{"not-found", "There is no profile to change yet."};
   if (auto status = options_.profiles->update_user_profile(Caller::learner(user->uid), user->uid, changes);

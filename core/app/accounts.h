@@ -113,6 +113,14 @@ class AccountService {
     uint64_t generation = 0;  // changes with every sign-in and sign-out
   };
 
+  // The signed-in account, its held profile and the generation, read together.
+  struct HeldAccount {
+    std::optional<AuthUser> user;
+    std::optional<Json> profile;
+    uint64_t generation = 0;
+  };
+  HeldAccount held_account() const;
+
   void signed_in(const AuthUser& user);
   void clear_signed_in_state(const std::optional<std::string>& uid);
   void load_profile_of(const AuthUser& user, uint64_t generation, std::optional<Json> cached);
