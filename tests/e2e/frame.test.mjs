@@ -6,7 +6,7 @@ import assert from "node:assert/strict";
 import { mkdirSync, mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { startLomaru, launchBrowser, openPage, screenshotDir as defaultScreenshotDir } from "./harness.mjs";
+import { startLomaru, launchBrowser, openPage, callCommand, screenshotDir as defaultScreenshotDir } from "./harness.mjs";
 
 const screenshotDir = process.env.SCREENSHOT_DIR ?? defaultScreenshotDir;
 
@@ -31,19 +31,9 @@ async function waitForPath(page, expected) {
   await page.waitForURL((url) => url.pathname + url.search === expected, { timeout: 10000 });
 }
 
-// Calls a command from inside the page (the page holds the session cookie).
-function command(page, name, args = {}) {
-  return page.evaluate(
-    async ([name, args]) => {
-      const response = await fetch(`/api/${name}`, {
-        method: "POST",
-        headers: { "Content-Type": "application/json" },
-        body: JSON.stringify(args),
-      });
-      return response.json();
-    },
-    [name, args],
-  );
+// Calls a command from inside the page (the page holds the session cookie); its result.
+async function command(page, name, args = {}) {
+  return (await callCommand(page, name, args)).body;
 }
 
 async function openWith(lomaru, route, { viewport = LARGE, desktop = false, colorScheme = "dark", init } = {}) {
