@@ -121,7 +121,23 @@ Sources load_sources(const fs::path& curriculum_dir) {
       sources.faults.push_back({"units.json", "", std::string("is not valid JSON (") + e.what() + ")"});
     }
   }
+  const fs::path exceptions_path = curriculum_dir / "check-exceptions.json";
+  if (fs::exists(exceptions_path)) {
+    try {
+      sources.check_exceptions =
+          parse_check_exceptions(Json::parse(read_file(exceptions_path)), "check-exceptions.json", sources.faults);
+    } catch (const Json::parse_error& e) {
+      sources.faults.push_back({"check-exceptions.json", "", std::string("is not valid JSON (") + e.what() + ")"});
+    }
+  }
   return sources;
+}
+
+std::vector<CourseWarning> course_warnings(const Sources& sources) {
+  std::vector<Json> lessons;
+  lessons.reserve(sources.lessons.size());
+  for (const auto& file : sources.lessons) lessons.push_back(file.lesson);
+  return course_warnings(lessons, sources.check_exceptions);
 }
 
 CompiledContent compile_content(const Sources& sources) {

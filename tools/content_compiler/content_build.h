@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/base/json.h"
+#include "tools/content_compiler/course_checks.h"
 #include "tools/content_compiler/lesson_source.h"
 #include "tools/content_compiler/lesson_validator.h"
 
@@ -24,12 +25,17 @@ struct LessonSourceFile {
 struct Sources {
   std::vector<LessonSourceFile> lessons;  // in course order
   Json units;                             // [{id, title: {code: text}}], six entries
+  CheckExceptions check_exceptions;       // check-exceptions.json, when there is one
   std::vector<LessonFault> faults;
   std::vector<std::string> notes;  // things worth printing that do not fail the build
 };
 
-// Reads and validates data/curriculum (lessons/*.json and units.json).
+// Reads and validates data/curriculum (lessons/*.json, units.json and, when
+// present, check-exceptions.json).
 Sources load_sources(const std::filesystem::path& curriculum_dir);
+
+// The course checks (course_checks.h) over the loaded lessons.
+std::vector<CourseWarning> course_warnings(const Sources& sources);
 
 // One row of the `lessons` table.
 struct LessonRow {
