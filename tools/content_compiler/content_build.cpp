@@ -82,6 +82,41 @@ void exec(sqlite3* db, const char* sql) {
 
 }  // namespace
 
+TranslationResult apply_translations(Json& lesson, const std::string& language, const Json& translations,
+                                     const std::string& file, std::vector<LessonFault>& faults) {
+  TranslationResult result;
+  if (!translations.is_object()) {
+    faults.push_back({file, "", "must be an object from a text's JSON pointer to its translation"});
+    return result;
+  }
+  for (const auto& [pointer, entry] : translations.items()) {
+    Json* target = nullptr;
+    try {
+      target = &lesson.at(Json::json_pointer(pointer));
+    } catch (const Json::exception&) {
+    }
+    if (!target || !target->is_object() || !target->contains("en") || !(*target)["en"].is_string()) {
+      faults.push_back({file, pointer, "names no translatable text of the lesson"});
+      continue;
+    }
+    if (!entry.is_object() || !entry.contains("en") || !entry["en"].is_string() || !entry.contains("text") ||
+        !entry["text"].is_string()) {
+      faults.push_back({file, pointer, "must be {\"en\": the English text, \"text\": its translation}"});
+      continue;
+    }
+    const std::string text = entry["text"].get<std::string>();
+    if (text.empty()) continue;
+    if (entry["en"] != (*target)["en"]) {
+      ++result.stale;
+      continue;
+    }
+    // A translation written into the lesson itself wins.
+    if (!target->contains(language)) (*target)[language] = text;
+    ++result.applied;
+  }
+  return result;
+}
+
 Sources load_sources(const fs::path& curriculum_dir) {
   Sources sources;
   const fs::path lessons_dir = curriculum_dir / "lessons";
@@ -107,6 +142,39 @@ Sources load_sources(const fs::path& curriculum_dir) {
   });
   for (auto& [_, file] : found) sources.lessons.push_back(std::move(file));
   if (sources.lessons.empty() && sources.faults.empty()) sources.notes.push_back("no lessons found in " + lessons_dir.string());
+
+  const fs::path translations_dir = curriculum_dir / "translations";
+  if (fs::is_directory(translations_dir)) {
+    const auto& languages = content_languages();
+    for (const auto& language_dir : fs::directory_iterator(translations_dir)) {
+      if (!language_dir.is_directory()) continue;
+      const std::string code = language_dir.path().filename().string();
+      if (code == "en" || std::find(languages.begin(), languages.end(), code) == languages.end()) {
+        sources.faults.push_back({"translations/" + code, "", "is not a translation language's folder"});
+        continue;
+      }
+      size_t stale = 0;
+      for (const auto& entry : fs::directory_iterator(language_dir.path())) {
+        if (!entry.is_regular_file() || entry.path().extension() != ".json") continue;
+        const std::string display = "translations/" + code + "/" + entry.path().filename().string();
+        const std::string id = entry.path().stem().string();
+        auto lesson = std::find_if(sources.lessons.begin(), sources.lessons.end(),
+                                   [&](const LessonSourceFile& l) { return l.lesson["id"] == id; });
+        if (lesson == sources.lessons.end()) {
+          sources.faults.push_back({display, "", "translates a lesson that does not exist"});
+          continue;
+        }
+        try {
+          stale += apply_translations(lesson->lesson, code, Json::parse(read_file(entry.path())), display, sources.faults).stale;
+        } catch (const Json::parse_error& e) {
+          sources.faults.push_back({display, "", std::string("is not valid JSON (") + e.what() + ")"});
+        }
+      }
+      if (stale > 0)
+        sources.notes.push_back(code + ": " + std::to_string(stale) +
+                                " translations are of an older English text and were left out");
+    }
+  }
 
   const fs::path units_path = curriculum_dir / "units.json";
   if (!fs::exists(units_path)) {
