@@ -15,7 +15,7 @@ using namespace lomaru::content_compiler;
 namespace {
 
 // Units whose lessons are finished: a warning in them is a fault.
-constexpr int kFinishedThroughUnit = 2;
+constexpr int kFinishedThroughUnit = 6;
 
 Json lesson(const std::string& id, const std::vector<std::string>& words, const std::vector<Json>& worksheet) {
   Json vocabulary = Json::array();
