@@ -15,7 +15,7 @@ namespace fs = std::filesystem;
 namespace {
 
 const char* const kEnglishUnitTitles[] = {"Essential Foundations",           "Expanding Daily Life",
-                                          "Culture & Nuance",                "Specialized & Academic Language",
+                                          "Culture & Nuance",                "Formal Thai & Everyday Admin",
                                           "Advanced Expression",             "Mastering Native Speech"};
 
 std::string read_file(const fs::path& path) {
