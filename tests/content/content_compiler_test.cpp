@@ -221,6 +221,30 @@ TEST_F(CompiledCourse, PayloadAndCatalogColumns) {
   EXPECT_TRUE(unit_two["contentSummary"]["hasListeningSpeaking"]);
 }
 
+TEST_F(CompiledCourse, ChineseDatabasesCarryThePronunciationAids) {
+  for (const std::string language : {"zh-CN", "zh-TW"}) {
+    const Database db(build_database(content_.rows.at(language)));
+    const Json payload = Json::parse(db.one("SELECT payload FROM lessons WHERE id = '1.0'"));
+    EXPECT_EQ(payload["vocabulary"][0]["zhuyin"], "ㄙㄚˇㄨㄚㄉˇㄉㄧ˙") << language;
+    EXPECT_EQ(payload["vocabulary"][1]["hanzi"], "卡/咖") << language;
+    EXPECT_FALSE(payload["vocabulary"][2].contains("zhuyin")) << language;  // น้ำ has no vocabulary aid
+    EXPECT_EQ(payload["worksheetPhonetics"],
+              (Json{{"สวัสดี", {{"romanization", "sà-wàt-dii"}, {"zhuyin", "ㄙㄚˇㄨㄚㄉˇㄉㄧ˙"}, {"hanzi", "沙哇低"}}},
+                    {"น้ำ", {{"romanization", "náam"}, {"zhuyin", "ㄋㄚㄇ"}, {"hanzi", "南"}}}}))
+        << language;
+    const Json catalog = Json::parse(db.one("SELECT catalog FROM lessons WHERE id = '1.0'"));
+    EXPECT_EQ(catalog["vocabulary"], payload["vocabulary"]) << language;
+    EXPECT_FALSE(catalog.contains("worksheetPhonetics")) << language;
+    EXPECT_FALSE(Json::parse(db.one("SELECT payload FROM lessons WHERE id = '1.9'")).contains("worksheetPhonetics"));
+  }
+  for (const std::string language : {"en", "fr", "ja-JP"}) {
+    const Json payload = Json::parse(Database(build_database(content_.rows.at(language)))
+                                         .one("SELECT payload FROM lessons WHERE id = '1.0'"));
+    EXPECT_FALSE(payload["vocabulary"][0].contains("zhuyin")) << language;
+    EXPECT_FALSE(payload.contains("worksheetPhonetics")) << language;
+  }
+}
+
 TEST_F(CompiledCourse, CompiledCatalogAgreesWithEveryDatabase) {
   ASSERT_EQ(content_.catalog.size(), 4u);
   for (const auto& language : content_languages()) {
@@ -332,6 +356,114 @@ TEST(Translations, AreLaidIntoTheTextsTheyTranslate) {
   ASSERT_EQ(faults.size(), 2u);  // a plain Thai text and a missing item are not translatable texts
   EXPECT_EQ(faults[0].field, "/vocabulary/0/thai");
   EXPECT_EQ(faults[1].field, "/worksheet/9/title");
+}
+
+}  // namespace
+
+namespace {
+
+// --- Chinese pronunciation aids ---
+
+CourseRomanizations fixture_romanizations() {
+  static const std::vector<Json> lessons = {fixture_lesson("1.0.json"), fixture_lesson("1.9.json"),
+                                            fixture_lesson("1.10.json"), fixture_lesson("2.0.json")};
+  std::vector<const Json*> pointers;
+  for (const auto& lesson : lessons) pointers.push_back(&lesson);
+  return CourseRomanizations(pointers);
+}
+
+TEST(ChinesePhonetics, RomanizationIsCheckedAgainstTheCourseWords) {
+  using Verdict = CourseRomanizations::Verdict;
+  const CourseRomanizations course = fixture_romanizations();
+  struct Case {
+    const char* thai;
+    const char* romanization;
+    Verdict verdict;
+    const char* course;
+  };
+  for (const Case& c : {
+           Case{"สวัสดีครับ", "sà-wàt-dii khráp", Verdict::kMatches, ""},   // one alternative of ครับ/ค่ะ
+           Case{"สวัสดี ค่ะ", "sà-wàt-dii-khâ", Verdict::kMatches, ""},     // blanks and hyphens do not count
+           Case{"กินข้าวแล้ว", "gin khâao lɛ́ɛo", Verdict::kMatches, ""},    // a listening prompt
+           Case{"น้ำเก้า", "náam gâo", Verdict::kMatches, ""},              // words of two lessons
+           Case{"น้ำ", "nám", Verdict::kDiffers, "náam"},
+           Case{"สิบเก้า", "sìp gâo sìp", Verdict::kDiffers, "sìp gâo"},
+           Case{"สวัสดีทอม", "sà-wàt-dii tɔm", Verdict::kUnknownWords, ""},  // a name the course never romanizes
+           Case{"ก.พ.", "gum-paa-pan", Verdict::kUnknownWords, ""},
+       }) {
+    const auto checked = course.check(c.thai, c.romanization);
+    EXPECT_EQ(checked.verdict, c.verdict) << c.thai;
+    EXPECT_EQ(checked.course, c.course) << c.thai;
+  }
+}
+
+struct PhoneticsCase {
+  const char* name;
+  const char* file;     // the aids file of lesson 1.0
+  const char* field;    // the fault's field
+  const char* message;  // a part of its message
+};
+
+class PhoneticsFaults : public ::testing::TestWithParam<PhoneticsCase> {};
+
+TEST_P(PhoneticsFaults, NameTheEntryAndLeaveItOut) {
+  const PhoneticsCase& c = GetParam();
+  Json lesson = fixture_lesson("1.0.json");
+  const Json untouched = lesson;
+  std::vector<LessonFault> faults;
+  apply_chinese_phonetics(lesson, Json::parse(c.file), "translations/zh-TW/phonetics/1.0.json", fixture_romanizations(),
+                          faults);
+  ASSERT_EQ(faults.size(), 1u) << faults_text(faults);
+  EXPECT_EQ(faults[0].file, "translations/zh-TW/phonetics/1.0.json");
+  EXPECT_EQ(faults[0].field, c.field);
+  EXPECT_NE(faults[0].message.find(c.message), std::string::npos) << faults[0].message;
+  EXPECT_EQ(lesson, untouched);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Aids, PhoneticsFaults,
+    ::testing::Values(
+        PhoneticsCase{"not_a_vocabulary_word", R"({"vocabulary": {"ไม่": {"zhuyin": "ㄇㄞˋ", "hanzi": "麥"}}})",
+                      "vocabulary[\"ไม่\"]", "is not a word of the lesson's vocabulary"},
+        PhoneticsCase{"alternatives_out_of_step", R"({"vocabulary": {"ครับ/ค่ะ": {"zhuyin": "ㄎㄖㄚㄅ", "hanzi": "卡"}}})",
+                      "vocabulary[\"ครับ/ค่ะ\"]", "2 alternative(s)"},
+        PhoneticsCase{"latin_in_zhuyin", R"({"vocabulary": {"สวัสดี": {"zhuyin": "sawatdee", "hanzi": "沙哇低"}}})",
+                      "vocabulary[\"สวัสดี\"].zhuyin", "only Zhuyin letters"},
+        PhoneticsCase{"hanzi_per_syllable", R"({"vocabulary": {"สวัสดี": {"zhuyin": "ㄙㄚˇㄨㄚㄉˇㄉㄧ˙", "hanzi": "沙低"}}})",
+                      "vocabulary[\"สวัสดี\"].hanzi", "one Chinese character per syllable"},
+        PhoneticsCase{"zhuyin_words", R"({"vocabulary": {"สวัสดี": {"zhuyin": "ㄙㄚˇ ㄨㄚㄉˇㄉㄧ˙", "hanzi": "沙哇低"}}})",
+                      "vocabulary[\"สวัสดี\"].zhuyin", "has 2 word(s)"},
+        PhoneticsCase{"hanzi_missing", R"({"vocabulary": {"สวัสดี": {"zhuyin": "ㄙㄚˇㄨㄚㄉˇㄉㄧ˙"}}})",
+                      "vocabulary[\"สวัสดี\"].hanzi", "is missing"},
+        PhoneticsCase{"not_in_the_worksheet",
+                      R"({"worksheet": {"ไม่": {"romanization": "mâi", "zhuyin": "ㄇㄞˋ", "hanzi": "麥"}}})",
+                      "worksheet[\"ไม่\"]", "does not occur in the lesson's worksheet"},
+        PhoneticsCase{"romanization_not_the_course",
+                      R"({"worksheet": {"น้ำ": {"romanization": "nám", "zhuyin": "ㄋㄚㄇ", "hanzi": "南"}}})",
+                      "worksheet[\"น้ำ\"].romanization", "but the course says \"náam\""},
+        PhoneticsCase{"romanization_missing", R"({"worksheet": {"น้ำ": {"zhuyin": "ㄋㄚㄇ", "hanzi": "南"}}})",
+                      "worksheet[\"น้ำ\"].romanization", "is missing"},
+        PhoneticsCase{"unknown_field",
+                      R"({"worksheet": {"น้ำ": {"romanization": "náam", "zhuyin": "ㄋㄚㄇ", "hanzi": "南", "pinyin": "nan"}}})",
+                      "worksheet[\"น้ำ\"].pinyin", "unknown field"},
+        PhoneticsCase{"unknown_part", R"({"listening": {}})", "listening", "unknown field"}),
+    [](const ::testing::TestParamInfo<PhoneticsCase>& info) { return std::string(info.param.name); });
+
+TEST(ChinesePhonetics, SourcesOutsideZhTwAreRefused) {
+  TempDir dir;
+  std::filesystem::create_directories(dir.path / "lessons");
+  std::filesystem::copy_file(fixtures_dir() / "course" / "lessons" / "1.0.json", dir.path / "lessons" / "1.0.json");
+  std::filesystem::create_directories(dir.path / "translations" / "zh-CN" / "phonetics");
+  std::filesystem::create_directories(dir.path / "translations" / "zh-TW" / "phonetics");
+  std::ofstream(dir.path / "translations" / "zh-TW" / "phonetics" / "1.5.json") << "{}";
+  const Sources sources = load_sources(dir.path);
+  const std::string text = faults_text(sources.faults);
+  EXPECT_NE(text.find("translations/zh-CN/phonetics: pronunciation aids are kept in translations/zh-TW/phonetics only"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("translations/zh-TW/phonetics/1.5.json: gives aids for a lesson that does not exist"),
+            std::string::npos)
+      << text;
 }
 
 }  // namespace

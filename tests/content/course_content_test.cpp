@@ -665,4 +665,75 @@ TEST(CourseListening, PromptsAppearFromLesson2_7OnExcept2_16) {
   }
 }
 
+// --- Chinese pronunciation aids ----------------------------------------------
+
+// The runs of Thai letters in a text (UTF-8 E0 B8 80 to E0 B9 BF), with their length in letters.
+std::vector<std::pair<std::string, std::size_t>> thai_runs(const std::string& text) {
+  std::vector<std::pair<std::string, std::size_t>> runs;
+  std::string run;
+  std::size_t letters = 0;
+  for (std::size_t i = 0; i < text.size();) {
+    const bool thai = i + 2 < text.size() && static_cast<unsigned char>(text[i]) == 0xE0 &&
+                      (static_cast<unsigned char>(text[i + 1]) == 0xB8 || static_cast<unsigned char>(text[i + 1]) == 0xB9);
+    if (thai) {
+      run += text.substr(i, 3);
+      ++letters;
+      i += 3;
+      continue;
+    }
+    if (!run.empty()) runs.emplace_back(run, letters);
+    run.clear();
+    letters = 0;
+    ++i;
+  }
+  if (!run.empty()) runs.emplace_back(run, letters);
+  return runs;
+}
+
+// Lessons 1.2 to 2.15 give Zhuyin and Hanzi for their words and for the Thai of
+// every answer a learner reads, types or puts in order, so that a learner who
+// reads Zhuyin meets no bare Thai script in an exercise. The content compiler
+// checks what each aid says; this checks that none is missing.
+TEST(CourseChinesePhonetics, LessonsOneTwoToTwoFifteenAidEveryWordAndAnswer) {
+  for (const Lesson& lesson : course().lessons) {
+    SCOPED_TRACE(lesson.id());
+    const bool aided = (lesson.unit == 1 && lesson.number >= 2) || (lesson.unit == 2 && lesson.number <= 15);
+    const fs::path file = kCurriculum / "translations" / "zh-TW" / "phonetics" / (lesson.id() + ".json");
+    ASSERT_EQ(fs::exists(file), aided);
+    if (!aided) continue;
+    const json aids = json::parse(read_text(file));
+    for (const json& item : lesson.doc.at("vocabulary")) {
+      EXPECT_TRUE(aids["vocabulary"].contains(item.value("thai", ""))) << "vocabulary: " << item.value("thai", "");
+    }
+    std::set<std::string> answers;
+    const auto add = [&answers](const json& text) {
+      if (text.is_string()) answers.insert(text.get<std::string>());
+    };
+    for (const json& item : lesson.doc.at("worksheet")) {
+      for (const json& pair : item.value("pairs", json::array())) {
+        add(pair.value("prompt", json()));
+        add(pair.value("answer", json()));
+      }
+      for (const json& sentence : item.value("sentences", json::array())) {
+        for (const std::string& answer : split(sentence.value("correctAnswer", ""), "/")) answers.insert(answer);
+        for (const json& option : sentence.value("options", json::array())) add(option);
+        for (const json& token : sentence.value("correctOrder", json::array())) add(token);
+      }
+      for (const json& question : item.value("questions", json::array())) {
+        for (const json& option : question.value("options", json::array())) add(option);
+      }
+    }
+    const json& worksheet = aids["worksheet"];
+    for (const std::string& answer : answers) {
+      if (worksheet.contains(answer)) continue;
+      // A longer text is aided run by run (a blank or a full stop ends a run of Thai letters).
+      for (const auto& [run, letters] : thai_runs(answer)) {
+        if (letters < 2) continue;  // ๆ, and the letters of an abbreviation, which is aided whole
+        EXPECT_TRUE(worksheet.contains(run)) << "worksheet: " << run << " in " << answer;
+      }
+    }
+  }
+}
+
 }  // namespace
+

@@ -80,6 +80,48 @@ void exec(sqlite3* db, const char* sql) {
   }
 }
 
+// translations/zh-TW/phonetics/<lesson id>.json, laid into the lessons.
+void load_chinese_phonetics(const fs::path& dir, Sources& sources) {
+  std::vector<const Json*> lessons;
+  for (const auto& file : sources.lessons) lessons.push_back(&file.lesson);
+  const CourseRomanizations course(lessons);
+  PhoneticsResult total;
+  size_t files = 0;
+  std::vector<fs::path> paths;
+  for (const auto& entry : fs::directory_iterator(dir)) {
+    if (entry.is_regular_file() && entry.path().extension() == ".json") paths.push_back(entry.path());
+  }
+  std::sort(paths.begin(), paths.end());
+  for (const auto& path : paths) {
+    const std::string display =
+        "translations/" + std::string(kChinesePhoneticsSource) + "/phonetics/" + path.filename().string();
+    const std::string id = path.stem().string();
+    auto lesson = std::find_if(sources.lessons.begin(), sources.lessons.end(),
+                               [&](const LessonSourceFile& l) { return l.lesson["id"] == id; });
+    if (lesson == sources.lessons.end()) {
+      sources.faults.push_back({display, "", "gives aids for a lesson that does not exist"});
+      continue;
+    }
+    Json file;
+    try {
+      file = Json::parse(read_file(path));
+    } catch (const Json::parse_error& e) {
+      sources.faults.push_back({display, "", std::string("is not valid JSON (") + e.what() + ")"});
+      continue;
+    }
+    const PhoneticsResult result = apply_chinese_phonetics(lesson->lesson, file, display, course, sources.faults);
+    total.vocabulary += result.vocabulary;
+    total.worksheet += result.worksheet;
+    total.unchecked += result.unchecked;
+    ++files;
+  }
+  sources.notes.push_back("Chinese pronunciation aids: " + std::to_string(total.vocabulary) + " vocabulary items and " +
+                          std::to_string(total.worksheet) + " worksheet texts in " + std::to_string(files) +
+                          " lessons; " + std::to_string(total.unchecked) +
+                          " worksheet texts hold words the course does not romanize (names, digits, abbreviations) "
+                          "and were not checked against it");
+}
+
 }  // namespace
 
 TranslationResult apply_translations(Json& lesson, const std::string& language, const Json& translations,
@@ -153,6 +195,11 @@ Sources load_sources(const fs::path& curriculum_dir) {
         sources.faults.push_back({"translations/" + code, "", "is not a translation language's folder"});
         continue;
       }
+      if (code != kChinesePhoneticsSource && fs::exists(language_dir.path() / "phonetics")) {
+        sources.faults.push_back({"translations/" + code + "/phonetics", "",
+                                  "pronunciation aids are kept in translations/" + std::string(kChinesePhoneticsSource) +
+                                      "/phonetics only"});
+      }
       size_t stale = 0;
       for (const auto& entry : fs::directory_iterator(language_dir.path())) {
         if (!entry.is_regular_file() || entry.path().extension() != ".json") continue;
@@ -174,6 +221,9 @@ Sources load_sources(const fs::path& curriculum_dir) {
         sources.notes.push_back(code + ": " + std::to_string(stale) +
                                 " translations are of an older English text and were left out");
     }
+    // After every translation: an aid may name Thai that only a translated text holds.
+    const fs::path phonetics_dir = translations_dir / kChinesePhoneticsSource / "phonetics";
+    if (fs::is_directory(phonetics_dir)) load_chinese_phonetics(phonetics_dir, sources);
   }
 
   const fs::path units_path = curriculum_dir / "units.json";

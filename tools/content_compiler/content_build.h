@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/base/json.h"
+#include "tools/content_compiler/chinese_phonetics.h"
 #include "tools/content_compiler/course_checks.h"
 #include "tools/content_compiler/lesson_source.h"
 #include "tools/content_compiler/lesson_validator.h"
@@ -16,6 +17,8 @@ namespace lomaru::content_compiler {
 inline constexpr int kContentSchemaVersion = 1;
 // The dictionary files are built elsewhere; their version travels in the manifest.
 inline constexpr const char* kDefaultDictionaryVersion = "36854405a20e477f";
+// The language folder of translations/ whose phonetics/ holds the Chinese pronunciation aids.
+inline constexpr const char* kChinesePhoneticsSource = "zh-TW";
 
 struct LessonSourceFile {
   std::string file_name;  // "1.10.json"
@@ -31,8 +34,10 @@ struct Sources {
 };
 
 // Reads and validates data/curriculum (lessons/*.json, units.json and, when
-// present, check-exceptions.json), and lays each language's translations
-// (translations/<code>/<lesson id>.json) into the lessons' texts.
+// present, check-exceptions.json), lays each language's translations
+// (translations/<code>/<lesson id>.json) into the lessons' texts, and the
+// Chinese pronunciation aids (translations/zh-TW/phonetics/<lesson id>.json)
+// into the lessons (chinese_phonetics.h).
 Sources load_sources(const std::filesystem::path& curriculum_dir);
 
 // Lays one language's translations of one lesson into its translatable texts.

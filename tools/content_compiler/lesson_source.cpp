@@ -2,6 +2,8 @@
 
 #include <charconv>
 
+#include "tools/content_compiler/chinese_phonetics.h"
+
 namespace lomaru::content_compiler {
 
 namespace {
@@ -106,10 +108,14 @@ OrderedJson lesson_payload(const Json& source, TextResolver& texts) {
   payload["id"] = source.at("id");
   payload["title"] = texts.text(source.at("title"));
   payload["vocabulary"] = OrderedJson::array();
+  const bool chinese = carries_chinese_phonetics(texts.language());
   for (const auto& item : source.at("vocabulary")) {
-    payload["vocabulary"].push_back({{"thai", item.at("thai")},
-                                     {"phonetic", item.at("phonetic")},
-                                     {"translations", texts.text(item.at("translations"))}});
+    OrderedJson entry = {{"thai", item.at("thai")},
+                         {"phonetic", item.at("phonetic")},
+                         {"translations", texts.text(item.at("translations"))}};
+    if (chinese && item.contains("zhuyin")) entry["zhuyin"] = item["zhuyin"];
+    if (chinese && item.contains("hanzi")) entry["hanzi"] = item["hanzi"];
+    payload["vocabulary"].push_back(std::move(entry));
   }
   payload["worksheet"] = OrderedJson::array();
   for (const auto& item : source.at("worksheet")) payload["worksheet"].push_back(worksheet_item(item, texts));
@@ -121,6 +127,7 @@ OrderedJson lesson_payload(const Json& source, TextResolver& texts) {
     if (ls.contains("speakingType")) out["speakingType"] = ls["speakingType"];
     payload["listeningSpeaking"] = std::move(out);
   }
+  if (chinese && source.contains("worksheetPhonetics")) payload["worksheetPhonetics"] = source["worksheetPhonetics"];
   return payload;
 }
 

@@ -39,7 +39,8 @@ class TextResolver {
   Coverage coverage_;
 };
 
-// The stored payload of one lesson for the resolver's language.
+// The stored payload of one lesson for the resolver's language; the Chinese
+// databases also get the pronunciation aids laid into the source.
 OrderedJson lesson_payload(const Json& source, TextResolver& texts);
 
 // {worksheetCount, exerciseCount, hasListeningSpeaking, vocabularyWords} of a payload.

@@ -89,6 +89,7 @@ export function buildLanguageTables(
 const modules = import.meta.glob<{ default: StringTableFile }>([
   "../../../../data/strings/*.json",
   "!../../../../data/strings/en.json",
+  "!../../../../data/strings/identical-to-english.json",
 ]);
 
 export const bundledLoaders: Partial<Record<LanguageCode, TableLoader>> = Object.fromEntries(
