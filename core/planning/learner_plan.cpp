@@ -201,11 +201,14 @@ std::optional<std::string> skill_type_of(std::string_view category) {
   return std::nullopt;
 }
 
-Json optional_json(const std::optional<std::string>& value) { return value ? Json(*value) : Json(nullptr); }
-Json optional_json(const std::optional<double>& value) { return value ? Json(*value) : Json(nullptr); }
-Json optional_json(const std::optional<int>& value) { return value ? Json(*value) : Json(nullptr); }
 
 }  // namespace
+
+PlanSource plan_source_of(const OnboardingAnswers& answers) {
+  return PlanSource{PlanAnswers{answers.reason, answers.speaking_level, answers.reading_level, answers.writing_interest,
+                                answers.learning_goal, answers.pace},
+                    std::nullopt, std::nullopt};
+}
 
 PlanSource plan_source_from_json(const Json& source) {
   PlanSource result;
@@ -466,97 +469,31 @@ int recommended_time_budget(const PlanSource& source) {
   return analyze_learner_plan(source).recommended_time_budget;
 }
 
-Json to_json(const PlanAnswers& answers) {
-  return {{"reason", optional_json(answers.reason)},
-          {"speakingLevel", optional_json(answers.speaking_level)},
-          {"readingLevel", optional_json(answers.reading_level)},
-          {"writingInterest", optional_json(answers.writing_interest)},
-          {"learningGoal", optional_json(answers.learning_goal)},
-          {"pace", optional_json(answers.pace)}};
+OnboardingPlan onboarding_plan_summary(const LearnerPlan& plan, const PlanPreview& preview) {
+  OnboardingPlan summary;
+  summary.daily_minutes = plan.daily_minutes;
+  summary.recommended_time_budget = plan.recommended_time_budget;
+  summary.intensity = plan.intensity;
+  summary.needs_writing = is(plan.choices.writing_interest, "invested");
+  summary.wants_thai_script = plan.wants_thai_script;
+  summary.avoids_thai_script = plan.avoids_thai_script;
+  summary.starts_with_alphabet = plan.starts_with_alphabet;
+  summary.allows_stories = plan.allows_stories;
+  summary.target = plan.choices.learning_goal.value_or("personal");
+  summary.target_months = plan.target_months;
+  summary.target_days = plan.target_days;
+  summary.focus_weights = plan.focus_weights;
+  summary.blocked_task_categories = plan.blocked_task_categories;
+  summary.recommended_task_categories = plan.recommended_task_categories;
+  summary.baseline = plan.baseline;
+  summary.rationale = plan.rationale;
+  summary.preview_tasks = preview.tasks;
+  summary.preview_total_estimated_minutes = preview.total_estimated_minutes;
+  summary.preview_total_potential_points = preview.total_potential_points;
+  return summary;
 }
 
-Json to_json(const SkillBaseline& baseline) {
-  return {{"speakingScore", baseline.speaking_score},
-          {"listeningScore", baseline.listening_score},
-          {"readingScore", baseline.reading_score},
-          {"writingScore", baseline.writing_score},
-          {"estimatedKnownWords", baseline.estimated_known_words}};
-}
-
-namespace {
-Json weights_json(const LearnerPlan& plan) {
-  Json weights = Json::object();
-  for (const auto& [name, value] : plan.focus_weights) weights[name] = value;
-  return weights;
-}
-}  // namespace
-
-Json to_json(const LearnerPlan& plan) {
-  return {{"choices", to_json(plan.choices)},
-          {"targetMonths", optional_json(plan.target_months)},
-          {"targetDays", optional_json(plan.target_days)},
-          {"dailyMinutes", plan.daily_minutes},
-          {"recommendedTimeBudget", plan.recommended_time_budget},
-          {"intensity", plan.intensity},
-          {"wantsThaiScript", plan.wants_thai_script},
-          {"avoidsThaiScript", plan.avoids_thai_script},
-          {"startsWithAlphabet", plan.starts_with_alphabet},
-          {"allowsStories", plan.allows_stories},
-          {"focusWeights", weights_json(plan)},
-          {"blockedTaskCategories", plan.blocked_task_categories},
-          {"recommendedTaskCategories", plan.recommended_task_categories},
-          {"baseline", to_json(plan.baseline)},
-          {"rationale", plan.rationale}};
-}
-
-Json to_json(const PlanTask& task) {
-  Json json = {{"id", task.id},
-               {"category", task.category},
-               {"title", task.title},
-               {"description", task.description},
-               {"estimatedMinutes", task.estimated_minutes},
-               {"priority", task.priority},
-               {"points", task.points}};
-  if (task.skill_type) json["skillType"] = *task.skill_type;
-  return json;
-}
-
-Json to_json(const PlanPreview& preview) {
-  Json tasks = Json::array();
-  for (const auto& task : preview.tasks) tasks.push_back(to_json(task));
-  return {{"timeBudget", preview.time_budget},
-          {"dailyMinutes", preview.daily_minutes},
-          {"intensity", preview.intensity},
-          {"tasks", tasks},
-          {"totalEstimatedMinutes", preview.total_estimated_minutes},
-          {"totalPotentialPoints", preview.total_potential_points},
-          {"upgradeOptions", preview.upgrade_options}};
-}
-
-Json onboarding_plan_summary(const LearnerPlan& plan, const PlanPreview& preview) {
-  const Json preview_json = to_json(preview);
-  return {{"dailyMinutes", plan.daily_minutes},
-          {"recommendedTimeBudget", plan.recommended_time_budget},
-          {"intensity", plan.intensity},
-          {"needsWriting", is(plan.choices.writing_interest, "invested")},
-          {"wantsThaiScript", plan.wants_thai_script},
-          {"avoidsThaiScript", plan.avoids_thai_script},
-          {"startsWithAlphabet", plan.starts_with_alphabet},
-          {"allowsStories", plan.allows_stories},
-          {"target", plan.choices.learning_goal.value_or("personal")},
-          {"targetMonths", optional_json(plan.target_months)},
-          {"targetDays", optional_json(plan.target_days)},
-          {"focusWeights", weights_json(plan)},
-          {"blockedTaskCategories", plan.blocked_task_categories},
-          {"recommendedTaskCategories", plan.recommended_task_categories},
-          {"baseline", to_json(plan.baseline)},
-          {"rationale", plan.rationale},
-          {"previewTasks", preview_json["tasks"]},
-          {"previewTotalEstimatedMinutes", preview.total_estimated_minutes},
-          {"previewTotalPotentialPoints", preview.total_potential_points}};
-}
-
-Json onboarding_plan_summary(const PlanSource& source, int weekday) {
+OnboardingPlan onboarding_plan_summary(const PlanSource& source, int weekday) {
   const LearnerPlan plan = analyze_learner_plan(source);
   return onboarding_plan_summary(plan, build_plan_preview(plan, weekday));
 }

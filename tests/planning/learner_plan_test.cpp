@@ -311,7 +311,7 @@ TEST(LearnerPlan, ReadsAProfileOrBareAnswers) {
 }
 
 TEST(LearnerPlan, SummaryCombinesTheAnalysisAndThePreview) {
-  const Json summary = onboarding_plan_summary(source(nullptr, "none", "media", "beginner", "none", "invested"), 0);
+  const Json summary = encode(onboarding_plan_summary(source(nullptr, "none", "media", "beginner", "none", "invested"), 0));
   EXPECT_EQ(summary["target"], "personal");
   EXPECT_EQ(summary["needsWriting"], true);
   EXPECT_EQ(summary["targetMonths"], nullptr);
