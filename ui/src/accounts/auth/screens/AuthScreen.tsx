@@ -3,7 +3,7 @@
 // appear only where a provider is configured. Its fields keep the browser's
 // autofill, so password managers work here. One operation runs at a time;
 // after a sign-in the route decides where the learner goes.
-import { useEffect, useRef, useState, type FormEvent, type ReactNode } from "react";
+import { useEffect, useRef, useState, type FormEvent, type InputHTMLAttributes, type ReactNode } from "react";
 import { useNavigate, useSearchParams } from "react-router";
 import { invoke } from "@/bridge/invoke";
 import { useAccount } from "@/app/account/AccountProvider";
@@ -13,11 +13,12 @@ import { useStrings } from "@/app/i18n";
 import { parseAuthMode, type AuthMode } from "@/app/routing/queryParams";
 import { addresses } from "@/app/routing/addresses";
 import { keepOnboardingAt } from "@/app/routing/onboardingRecord";
-import { Button } from "@/components";
+import { Button, Field } from "@/components";
 import { authErrorKey, checkEmailForm, providerErrorKey, type EmailOperation } from "../authErrors";
 import "../auth.css";
 
 type View = "social" | "email" | "reset";
+type AuthInput = Omit<InputHTMLAttributes<HTMLInputElement>, "className" | "value" | "onChange">;
 
 export function AuthScreen() {
   const { t } = useStrings();
@@ -147,11 +148,7 @@ export function AuthScreen() {
             </Button>
           )}
           {mode === "create" && <ConsentBox checked={consent} onChange={setConsent} />}
-          {message && (
-            <p className="auth-message" role="alert">
-              {message}
-            </p>
-          )}
+          <AuthMessage text={message} />
           <Button
             variant="primary"
             block
@@ -167,55 +164,27 @@ export function AuthScreen() {
         </div>
       ) : (
         <form className="auth-form" onSubmit={submitEmail} noValidate data-allow-autofill="true">
-          <label className="auth-field">
-            <span>{t("authEmailLabel")}</span>
-            <input
-              data-allow-autofill="true"
-              type="email"
-              name="email"
-              autoComplete="email"
-              value={email}
-              onChange={(event) => setEmail(event.target.value)}
-              data-autofocus
-            />
-          </label>
-          <label className="auth-field">
-            <span>{t("authPasswordLabel")}</span>
-            <span className="auth-password">
-              <input
-              data-allow-autofill="true"
-                type={showPassword && mode === "signIn" ? "text" : "password"}
-                name="password"
-                autoComplete={mode === "create" ? "new-password" : "current-password"}
-                value={password}
-                onChange={(event) => setPassword(event.target.value)}
-              />
-              {mode === "signIn" && (
+          <AuthField label={t("authEmailLabel")} type="email" name="email" autoComplete="email" value={email} onValue={setEmail} data-autofocus />
+          <AuthField
+            label={t("authPasswordLabel")}
+            type={showPassword && mode === "signIn" ? "text" : "password"}
+            name="password"
+            autoComplete={mode === "create" ? "new-password" : "current-password"}
+            value={password}
+            onValue={setPassword}
+            accessory={
+              mode === "signIn" && (
                 <button type="button" className="auth-toggle" onClick={() => setShowPassword((shown) => !shown)}>
                   {showPassword ? t("authHidePassword") : t("authShowPassword")}
                 </button>
-              )}
-            </span>
-          </label>
+              )
+            }
+          />
           {mode === "create" && (
-            <label className="auth-field">
-              <span>{t("authConfirmPassword")}</span>
-              <input
-              data-allow-autofill="true"
-                type="password"
-                name="confirmPassword"
-                autoComplete="new-password"
-                value={confirm}
-                onChange={(event) => setConfirm(event.target.value)}
-              />
-            </label>
+            <AuthField label={t("authConfirmPassword")} type="password" name="confirmPassword" autoComplete="new-password" value={confirm} onValue={setConfirm} />
           )}
           {mode === "create" && <ConsentBox checked={consent} onChange={setConsent} />}
-          {message && (
-            <p className="auth-message" role="alert">
-              {message}
-            </p>
-          )}
+          <AuthMessage text={message} />
           <Button type="submit" variant="primary" block disabled={busy}>
             {busy ? t("authSigningIn") : mode === "create" ? t("authSignUpWithEmail") : t("authSignInWithEmail")}
           </Button>
@@ -274,6 +243,20 @@ function AuthFrame({ title, subtitle, children }: { title: string; subtitle?: st
       </section>
     </main>
   );
+}
+
+/** A field of these forms: in smaller type, and left to the browser's and password managers' autofill. */
+function AuthField({ onValue, ...input }: { label: string; value: string; onValue(value: string): void; accessory?: ReactNode } & AuthInput) {
+  return <Field className="auth-field" data-allow-autofill="true" {...input} onChange={(event) => onValue(event.target.value)} />;
+}
+
+/** What went wrong with the last attempt, when something did. */
+function AuthMessage({ text }: { text: string | null }) {
+  return text ? (
+    <p className="auth-message" role="alert">
+      {text}
+    </p>
+  ) : null;
 }
 
 /** The consent text with its two marked spans turned into links. */
@@ -373,55 +356,22 @@ function ResetView({
     });
   }
 
-  if (sentTo) {
-    return (
-      <form className="auth-form" onSubmit={confirmReset} noValidate data-allow-autofill="true">
-        <p className="auth-status" role="status">
-          {t("authPasswordResetSent", { email: sentTo })}
-        </p>
-        <label className="auth-field">
-          <span>{t("authResetCodeLabel")}</span>
-          <input data-allow-autofill="true" name="resetCode" autoComplete="one-time-code" value={code} onChange={(event) => setCode(event.target.value)} />
-        </label>
-        <label className="auth-field">
-          <span>{t("authNewPasswordLabel")}</span>
-          <input
-              data-allow-autofill="true"
-            type="password"
-            name="newPassword"
-            autoComplete="new-password"
-            value={newPassword}
-            onChange={(event) => setNewPassword(event.target.value)}
-          />
-        </label>
-        {message && (
-          <p className="auth-message" role="alert">
-            {message}
-          </p>
-        )}
-        <Button type="submit" variant="primary" block disabled={busy}>
-          {t("authSetNewPassword")}
-        </Button>
-        <button type="button" className="auth-link" onClick={onBack}>
-          {t("authBackToSignIn")}
-        </button>
-      </form>
-    );
-  }
-
   return (
-    <form className="auth-form" onSubmit={send} noValidate data-allow-autofill="true">
-      <label className="auth-field">
-        <span>{t("authEmailLabel")}</span>
-        <input data-allow-autofill="true" type="email" name="email" autoComplete="email" value={email} onChange={(event) => setEmail(event.target.value)} />
-      </label>
-      {message && (
-        <p className="auth-message" role="alert">
-          {message}
-        </p>
+    <form className="auth-form" onSubmit={sentTo ? confirmReset : send} noValidate data-allow-autofill="true">
+      {sentTo ? (
+        <>
+          <p className="auth-status" role="status">
+            {t("authPasswordResetSent", { email: sentTo })}
+          </p>
+          <AuthField label={t("authResetCodeLabel")} name="resetCode" autoComplete="one-time-code" value={code} onValue={setCode} />
+          <AuthField label={t("authNewPasswordLabel")} type="password" name="newPassword" autoComplete="new-password" value={newPassword} onValue={setNewPassword} />
+        </>
+      ) : (
+        <AuthField label={t("authEmailLabel")} type="email" name="email" autoComplete="email" value={email} onValue={setEmail} />
       )}
+      <AuthMessage text={message} />
       <Button type="submit" variant="primary" block disabled={busy}>
-        {t("authSendResetLink")}
+        {sentTo ? t("authSetNewPassword") : t("authSendResetLink")}
       </Button>
       <button type="button" className="auth-link" onClick={onBack}>
         {t("authBackToSignIn")}

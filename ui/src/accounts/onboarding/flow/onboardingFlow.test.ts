@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { nextStep, previousStep, profileFields, progressShare, resumeFrom, visibleSteps, type OnboardingAnswers } from "./onboardingFlow";
+import { nextStep, previousStep, progressShare, resumeFrom, visibleSteps, type OnboardingAnswers } from "./onboardingFlow";
 
 describe("onboarding steps", () => {
   it("asks about writing only for readers at none or beginner, and the progress bar follows", () => {
@@ -54,55 +54,5 @@ describe("resuming", () => {
     expect(resumeFrom({ stepId: "goal", data: { reason: "boredom", speakingLevel: 3, learnerContext: "Chiang Mai" } }).answers).toEqual({
       learnerContext: "Chiang Mai",
     });
-  });
-});
-
-describe("profile fields", () => {
-  const plan = { dailyMinutes: 20 };
-
-  it("stores the answers, with none or no level as beginner", () => {
-    const answers: OnboardingAnswers = {
-      reason: "dating",
-      speakingLevel: "none",
-      readingLevel: "intermediate",
-      learningGoal: "fluent",
-      pace: "9",
-      learnerContext: "  My partner is from Isan.  ",
-      notificationsEnabled: true,
-    };
-    expect(profileFields(answers, "Ana Maria Silva", plan)).toEqual({
-      firstName: "Ana",
-      lastName: "Maria Silva",
-      speakingLevel: "beginner",
-      readingLevel: "intermediate",
-      learningGoal: "fluent",
-      learnerPersonalContext: "My partner is from Isan.",
-      notificationsEnabled: true,
-      notificationPermissionStatus: "prompt",
-      hasCompletedOnboardingV2: true,
-      onboardingChoices: {
-        reason: "dating",
-        speakingLevel: "none",
-        readingLevel: "intermediate",
-        writingInterest: null,
-        learningGoal: "fluent",
-        pace: "9",
-      },
-      onboardingPlan: plan,
-    });
-  });
-
-  it("fills the defaults when nothing was answered", () => {
-    const fields = profileFields({ learnerContext: "   " }, null, plan);
-    expect(fields).toMatchObject({
-      firstName: "",
-      lastName: "",
-      speakingLevel: "beginner",
-      readingLevel: "beginner",
-      learningGoal: "personal",
-      notificationsEnabled: false,
-      notificationPermissionStatus: "unknown",
-    });
-    expect(fields).not.toHaveProperty("learnerPersonalContext");
   });
 });

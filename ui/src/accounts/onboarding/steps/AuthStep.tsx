@@ -7,7 +7,7 @@ import { signInWithProvider } from "@/app/account/providerSignIn";
 import { SIGN_IN_CANCELLED_CODE } from "@/app/desktopSignIn";
 import { useStrings } from "@/app/i18n";
 import { invoke } from "@/bridge/invoke";
-import { Button } from "@/components";
+import { Button, Field } from "@/components";
 import { SAVE_FAILED_KEY } from "../flow/saveFailure";
 import { StepLayout } from "./StepLayout";
 import type { StepControls } from "./OnboardingStep";
@@ -111,23 +111,25 @@ export function AuthStep({ controls }: { controls: StepControls }) {
         </div>
       )}
       <form className="onboarding-auth-form" onSubmit={submit} noValidate data-allow-autofill="true">
-        <input
+        <Field
+          hideLabel
+          label={t("onboardingV2AuthEmailPlaceholder")}
+          placeholder={t("onboardingV2AuthEmailPlaceholder")}
           data-allow-autofill="true"
           type="email"
           name="email"
           autoComplete="email"
-          aria-label={t("onboardingV2AuthEmailPlaceholder")}
-          placeholder={t("onboardingV2AuthEmailPlaceholder")}
           value={email}
           onChange={(event) => setEmail(event.target.value)}
         />
-        <input
+        <Field
+          hideLabel
+          label={t("onboardingV2AuthPasswordPlaceholder")}
+          placeholder={t("onboardingV2AuthPasswordPlaceholder")}
           data-allow-autofill="true"
           type="password"
           name="password"
           autoComplete="new-password"
-          aria-label={t("onboardingV2AuthPasswordPlaceholder")}
-          placeholder={t("onboardingV2AuthPasswordPlaceholder")}
           value={password}
           onChange={(event) => setPassword(event.target.value)}
         />

@@ -29,8 +29,7 @@ function renderSignedInAt(stepId: string, saveProfile: () => unknown) {
   const calls: string[] = [];
   invokeMock.mockImplementation(async (name: string, args?: Record<string, unknown>) => {
     calls.push(name);
-    if (name === "plan.learnerPlan") return { onboardingPlan: { dailyMinutes: 15 }, preview: null, plan: null };
-    if (name === "profile.createOnboarding") return saveProfile();
+    if (name === "profile.completeOnboarding") return saveProfile();
     if (name === "auth.state") return null;
     if (name.startsWith("settings.")) return { ok: true, version: 1 };
     throw new Error(`unexpected command ${name}: ${JSON.stringify(args)}`);
@@ -57,7 +56,7 @@ describe("saving the profile of a signed-in account", () => {
     const calls = renderSignedInAt("notifications", () => ({ uid: "u1" }));
     fireEvent.click(screen.getByRole("button", { name: "Skip" }));
     await screen.findByText("home");
-    expect(calls).toContain("profile.createOnboarding");
+    expect(calls).toContain("profile.completeOnboarding");
     expect(localSettings.readRecord(SettingsKeys.onboarding)).toBeNull();
   });
 

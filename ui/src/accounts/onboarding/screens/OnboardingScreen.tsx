@@ -4,12 +4,12 @@
 import { useCallback, useEffect, useRef, useState } from "react";
 import { Navigate, useNavigate } from "react-router";
 import { useAccount } from "@/app/account/AccountProvider";
-import { accountSnapshot, runAccountOperation } from "@/app/account/accountCore";
+import { runAccountOperation } from "@/app/account/accountCore";
 import { useStrings } from "@/app/i18n";
 import { addresses } from "@/app/routing/addresses";
 import { invoke } from "@/bridge/invoke";
 import { IconButton } from "@/components";
-import { nextStep, previousStep, profileFields, progressShare, showsHeader, withAnswer, type OnboardingAnswers } from "../flow/onboardingFlow";
+import { nextStep, previousStep, progressShare, showsHeader, withAnswer, type OnboardingAnswers } from "../flow/onboardingFlow";
 import { SAVE_FAILED_KEY } from "../flow/saveFailure";
 import { useOnboardingState } from "../flow/useOnboardingState";
 import { OnboardingStep, type StepControls } from "../steps/OnboardingStep";
@@ -32,10 +32,8 @@ export function OnboardingScreen() {
       savingRef.current = true;
       setSaving(true);
       try {
-        const { onboardingPlan } = await invoke("plan.learnerPlan", { answers });
-        // Read now: an account created a moment ago is not in this render yet.
-        const displayName = accountSnapshot()?.user?.displayName ?? null;
-        await runAccountOperation(() => invoke("profile.createOnboarding", { fields: profileFields(answers, displayName, onboardingPlan) }));
+        // The core builds the profile and the plan from the answers in one write.
+        await runAccountOperation(() => invoke("profile.completeOnboarding", { answers }));
         await finish();
         navigate(addresses.home(), { replace: true });
         return true;

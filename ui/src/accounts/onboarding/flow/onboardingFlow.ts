@@ -133,35 +133,3 @@ export function withAnswer(answers: OnboardingAnswers, answer: Partial<Onboardin
   return answer ? { ...answers, ...answer } : answers;
 }
 
-/** The profile fields onboarding saves for the account. */
-export function profileFields(
-  answers: OnboardingAnswers,
-  displayName: string | null,
-  onboardingPlan: object,
-): Record<string, unknown> {
-  const names = (displayName ?? "").trim().split(/\s+/).filter(Boolean);
-  const level = (value: Level | undefined) => (value && value !== "none" ? value : "beginner");
-  const context = answers.learnerContext?.trim() ?? "";
-  const wantsNotifications = answers.notificationsEnabled === true;
-  const fields: Record<string, unknown> = {
-    firstName: names[0] ?? "",
-    lastName: names.slice(1).join(" "),
-    speakingLevel: level(answers.speakingLevel),
-    readingLevel: level(answers.readingLevel),
-    learningGoal: answers.learningGoal ?? "personal",
-    notificationsEnabled: wantsNotifications,
-    notificationPermissionStatus: wantsNotifications ? "prompt" : "unknown",
-    hasCompletedOnboardingV2: true,
-    onboardingChoices: {
-      reason: answers.reason ?? null,
-      speakingLevel: answers.speakingLevel ?? null,
-      readingLevel: answers.readingLevel ?? null,
-      writingInterest: answers.writingInterest ?? null,
-      learningGoal: answers.learningGoal ?? null,
-      pace: answers.pace ?? null,
-    },
-    onboardingPlan,
-  };
-  if (context) fields.learnerPersonalContext = context;
-  return fields;
-}

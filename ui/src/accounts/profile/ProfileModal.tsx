@@ -1,10 +1,11 @@
 // A learner's profile: one's own (avatar choice, photo upload and removal,
 // statistics, data export) or another learner's public profile.
-import { useEffect, useRef, useState } from "react";
-import { invoke } from "@/bridge/invoke";
+import { useRef, useState } from "react";
 import { useAccount } from "@/app/account/AccountProvider";
 import { useAccountSnapshot, type ProfileView } from "@/app/account/accountCore";
 import { useStrings } from "@/app/i18n";
+import type { PublicProfileView } from "@/bridge/generated/commands";
+import { useCommand, type RequestState } from "@/bridge/useCommand";
 import { Button, Dialog } from "@/components";
 import {
   avatarFileFault,
@@ -26,30 +27,23 @@ export interface ProfileModalProps {
 
 type Loaded = { view: ProfileView } | "loading" | "failed" | "missing";
 
+const profileFailed = (error: unknown) => console.error("Failed to load profile:", error);
+
+function publicProfile(read: RequestState<PublicProfileView | null>): Loaded {
+  if (read.loading || (read.data === undefined && read.error === null)) return "loading";
+  if (read.error !== null) return "failed";
+  return read.data ? { view: read.data.view } : "missing";
+}
+
 export function ProfileModal({ uid, open, onClose, onOpenPrizes }: ProfileModalProps) {
   const { t } = useStrings();
   const account = useAccount();
   const snapshot = useAccountSnapshot();
   const own = account.user?.uid === uid;
-  const [other, setOther] = useState<Loaded>("loading");
+  // Another learner's public profile is read each time the viewer opens.
+  const other = useCommand(open && !own ? "profile.getPublic" : null, { uid }, { onError: profileFailed });
 
-  useEffect(() => {
-    if (!open || own) return;
-    let current = true;
-    setOther("loading");
-    invoke("profile.getPublic", { uid }).then(
-      (answer) => current && setOther(answer ? { view: answer.view } : "missing"),
-      (error) => {
-        console.error("Failed to load profile:", error);
-        if (current) setOther("failed");
-      },
-    );
-    return () => {
-      current = false;
-    };
-  }, [open, own, uid]);
-
-  const loaded: Loaded = own ? (snapshot?.profileView ? { view: snapshot.profileView } : "loading") : other;
+  const loaded: Loaded = own ? (snapshot?.profileView ? { view: snapshot.profileView } : "loading") : publicProfile(other);
   const name = typeof loaded === "object" ? loaded.view.firstName || t("learnerFallbackName") : "";
 
   return (

@@ -1,8 +1,6 @@
 // The plan-building animation and the preview of today's plan for the answers.
-import { useEffect, useState } from "react";
 import { useStrings } from "@/app/i18n";
-import { invoke } from "@/bridge/invoke";
-import type { PlanPreview } from "@/bridge/generated/commands";
+import { useCommand } from "@/bridge/useCommand";
 import { Button, Icon } from "@/components";
 import { BuildingProgress } from "../building/BuildingProgress";
 import { StepLayout } from "./StepLayout";
@@ -32,24 +30,13 @@ export function taskTexts(category: string) {
   return TASK_TEXTS[category] ?? TASK_TEXTS.flashcards;
 }
 
+const planFailed = (error: unknown) => console.error("[Onboarding] The plan preview failed:", error);
+
 export function CompletedPlanStep({ controls }: { controls: StepControls }) {
   const { t } = useStrings();
-  const [preview, setPreview] = useState<PlanPreview | null>(null);
-  const [failed, setFailed] = useState(false);
-
-  useEffect(() => {
-    let current = true;
-    invoke("plan.learnerPlan", { answers: controls.answers }).then(
-      (result) => current && setPreview(result.preview),
-      (error: unknown) => {
-        console.error("[Onboarding] The plan preview failed:", error);
-        if (current) setFailed(true);
-      },
-    );
-    return () => {
-      current = false;
-    };
-  }, [controls.answers]);
+  const plan = useCommand("plan.learnerPlan", { answers: controls.answers }, { onError: planFailed });
+  const preview = plan.data?.preview ?? null;
+  const failed = plan.error !== null;
 
   return (
     <StepLayout

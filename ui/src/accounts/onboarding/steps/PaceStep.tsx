@@ -1,10 +1,9 @@
 // The pace step: the ruler of pace codes from the core, starting at the saved
 // pace, else the recommendation for the answers so far, else "6"; the
 // no-timeframe link records "none".
-import { useEffect, useState } from "react";
+import { useState } from "react";
 import { useStrings } from "@/app/i18n";
-import { invoke } from "@/bridge/invoke";
-import type { PaceOptions } from "@/bridge/generated/commands";
+import { useCommand } from "@/bridge/useCommand";
 import { Button } from "@/components";
 import { PaceSelector } from "../pace/PaceSelector";
 import { StepLayout } from "./StepLayout";
@@ -20,31 +19,20 @@ export function initialPace(saved: string | undefined, recommended: string | nul
 
 export function PaceStep({ controls }: { controls: StepControls }) {
   const { t } = useStrings();
-  const { answers } = controls;
-  const [pace, setPace] = useState<PaceOptions | null>(null);
-  const [failed, setFailed] = useState(false);
+  // The options are asked for once, with the answers the step opened with.
+  const [answers] = useState(controls.answers);
   const [value, setValue] = useState<string | null>(null);
   const [noTimeframe, setNoTimeframe] = useState(answers.pace === "none");
-
-  useEffect(() => {
-    let current = true;
-    invoke("plan.paceOptions", { answers }).then(
-      (result) => {
-        if (!current) return;
-        setPace(result);
-        setValue(initialPace(answers.pace, result.recommendedCode, result.options.map((option) => option.code)));
-      },
-      (error: unknown) => {
-        console.error("[Onboarding] Pace options failed:", error);
-        if (current) setFailed(true);
-      },
-    );
-    return () => {
-      current = false;
-    };
-    // The options are asked for once, with the answers the step opened with.
-    // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, []);
+  const options = useCommand(
+    "plan.paceOptions",
+    { answers },
+    {
+      onSuccess: (result) => setValue(initialPace(answers.pace, result.recommendedCode, result.options.map((option) => option.code))),
+      onError: (error) => console.error("[Onboarding] Pace options failed:", error),
+    },
+  );
+  const pace = options.data ?? null;
+  const failed = options.error !== null;
 
   return (
     <StepLayout

@@ -3,7 +3,7 @@
 import { useEffect, useState } from "react";
 import { useAccount } from "@/app/account/AccountProvider";
 import { LanguagePicker, useStrings } from "@/app/i18n";
-import { Button, ConfirmDialog, Dialog } from "@/components";
+import { Button, ConfirmDialog, Dialog, Field } from "@/components";
 import { deleteAccount, deleteFailureKey, initialThaiNames, MAX_NAME_LENGTH, profileChanges, updateProfile, type NameFields } from "./profileActions";
 import "./profile.css";
 
@@ -39,8 +39,7 @@ export function EditProfileModal({ open, onClose }: EditProfileModalProps) {
       setFields(fieldsOf((account.userProfile ?? {}) as Record<string, unknown>));
       setMessage(null);
     }
-    // Only when the editor opens: typing must not be replaced by profile updates.
-    // eslint-disable-next-line react-hooks/exhaustive-deps
+    // Only when the editor opens (not on the profile's updates): typing must not be replaced.
   }, [open]);
 
   const hasStory = typeof profile.learnerPersonalContext === "string" && profile.learnerPersonalContext.trim() !== "";
@@ -87,17 +86,15 @@ export function EditProfileModal({ open, onClose }: EditProfileModalProps) {
   }
 
   const field = (key: keyof NameFields, label: string, placeholder?: string, lang?: string) => (
-    <label className="profile-field">
-      <span>{label}</span>
-      <input
-        name={key}
-        lang={lang}
-        value={fields[key]}
-        placeholder={placeholder}
-        maxLength={MAX_NAME_LENGTH * 2}
-        onChange={(event) => setFields({ ...fields, [key]: event.target.value })}
-      />
-    </label>
+    <Field
+      label={label}
+      name={key}
+      lang={lang}
+      value={fields[key]}
+      placeholder={placeholder}
+      maxLength={MAX_NAME_LENGTH * 2}
+      onChange={(event) => setFields({ ...fields, [key]: event.target.value })}
+    />
   );
 
   return (
@@ -123,17 +120,16 @@ export function EditProfileModal({ open, onClose }: EditProfileModalProps) {
         {field("thaiFirstName", t("authThaiFirstNameLabel"), t("authThaiFirstNamePlaceholder"), "th")}
         {field("thaiLastName", t("authThaiLastNameLabel"), t("authThaiLastNamePlaceholder"), "th")}
         <LanguagePicker disabled={locked} />
-        <label className="profile-field">
-          <span>{hasStory ? t("editYourStory") : t("addYourStory")}</span>
-          <small>{t("yourStoryDesc")}</small>
-          <textarea
-            name="story"
-            rows={5}
-            value={fields.story}
-            placeholder={t("learnerContextPlaceholder")}
-            onChange={(event) => setFields({ ...fields, story: event.target.value })}
-          />
-        </label>
+        <Field
+          multiline
+          label={hasStory ? t("editYourStory") : t("addYourStory")}
+          hint={t("yourStoryDesc")}
+          name="story"
+          rows={5}
+          value={fields.story}
+          placeholder={t("learnerContextPlaceholder")}
+          onChange={(event) => setFields({ ...fields, story: event.target.value })}
+        />
         {message && (
           <p className="profile-notice" role="alert">
             {message}
