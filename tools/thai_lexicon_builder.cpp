@@ -1,7 +1,8 @@
 // Compiles the Thai segmentation lexicon (core/thai/lexicon_format.h) from
 // the word list, the corpus frequency lists and the course vocabulary.
 //
-//   thai_lexicon_builder OUT --words FILE... --counts FILE... --lessons DIR
+//   thai_lexicon_builder OUT [--phrase-part-count=N] [--corpus-word-count=N]
+//                            --words FILE... --counts FILE... --lessons DIR
 //
 // --words: one word a line; --counts: "word<TAB>count" lines, whose counts are
 // added up and become the words' weights; --lessons: every object with a
@@ -13,6 +14,11 @@
 // tokenizer that splits phrases, so a listed word that neither corpus ever
 // counted as one token and that is made entirely of counted words is taken
 // for a phrase and left out. Course words always stay.
+//
+// --phrase-part-count: how often (at least) each part of such a phrase must
+// have been counted (default 1). --corpus-word-count: words of the count
+// files counted this often join the lexicon even when the word list lacks
+// them (default 0: none do).
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -35,8 +41,8 @@ using lomaru::thai::lexicon_format::letter_code;
 
 namespace {
 
-uint64_t kPhrasePartCount = 1;
-uint64_t kCorpusWordCount = 0;  // 0: the counts only weigh listed words
+uint64_t phrase_part_count = 1;
+uint64_t corpus_word_count = 0;  // 0: the counts only weigh listed words
 
 std::u32string decode(const std::string& text) {
   std::u32string out;
@@ -127,8 +133,8 @@ int main(int argc, char** argv) {
   std::string mode;
   for (int i = 2; i < argc; ++i) {
     std::string arg = argv[i];
-    if (arg.starts_with("--phrase-part-count=")) kPhrasePartCount = std::stoull(arg.substr(20));
-    else if (arg.starts_with("--corpus-word-count=")) kCorpusWordCount = std::stoull(arg.substr(20));
+    if (arg.starts_with("--phrase-part-count=")) phrase_part_count = std::stoull(arg.substr(20));
+    else if (arg.starts_with("--corpus-word-count=")) corpus_word_count = std::stoull(arg.substr(20));
     else if (arg.starts_with("--")) mode = arg;
     else inputs.emplace_back(mode, arg);
   }
@@ -168,17 +174,17 @@ int main(int argc, char** argv) {
       }
     }
   }
-  if (kCorpusWordCount > 0) {
+  if (corpus_word_count > 0) {
     std::map<std::u32string, uint64_t> summed;
     for (const auto& [word, count] : counts) summed[word] += count;
     for (const auto& [word, count] : summed)
-      if (count >= kCorpusWordCount && usable(word)) words.emplace(word, 0);
+      if (count >= corpus_word_count && usable(word)) words.emplace(word, 0);
   }
   for (const auto& [word, count] : counts)
     if (auto it = words.find(word); it != words.end()) it->second += count;
   size_t phrases = 0;
   for (auto it = words.begin(); it != words.end();) {
-    if (it->second == 0 && !course.count(it->first) && is_phrase(it->first, words, kPhrasePartCount)) {
+    if (it->second == 0 && !course.count(it->first) && is_phrase(it->first, words, phrase_part_count)) {
       it = words.erase(it);
       ++phrases;
     } else {

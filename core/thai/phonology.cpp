@@ -68,14 +68,22 @@ constexpr std::array<Letter, 46> kLetters = {{
     {Phone::H, Coda::None, Class::Low},   // ฮ
 }};
 
-// Costs of the readings the rules like less (a reading costs 1 per syllable).
-#include <cstdlib>
-static double tune(const char* name, double fallback) { const char* v = std::getenv(name); return v ? std::atof(v) : fallback; }
-static const double kOpenBeforeFinal = tune("T_OPEN", 1.0);
-static const double kDoubleNative = tune("T_DN", 2.5);
-static const double kDoubleLoan = tune("T_DL", 0.8);
-static const double kAbsorb2 = tune("T_ABS2", 0.5);
-static const double kClusterBonus = tune("T_CL", -0.05);
+// What a reading costs beyond its 1 per syllable, where the spelling allows
+// several: the rules prefer written vowels, fewer syllables, and the readings
+// Thai spelling most often means. Set by hand against the rules' errors on
+// Wiktionary's pronunciations (bench/thai_pronunciation_score).
+constexpr double kOpenBeforeFinal = 1.0;  // an open syllable where a final could close it
+constexpr double kDoubleNative = -0.5;  // a native final letter read again as an initial
+constexpr double kDoubleLoan = -1.7;  // a Pali or Sanskrit final letter read again (cheaper than the unwritten a it brings costs)
+constexpr double kAbsorb2 = 0.5;  // two letters silenced by one ์
+constexpr double kClusterBonus = -0.05;  // a true cluster rather than two syllables
+constexpr double kInherentO = 0.6;  // an unwritten o
+constexpr double kBareA = 1.5;  // an unwritten a
+constexpr double kInherentOnCarrier = 1.0;  // an unwritten o after อ or ว
+constexpr double kSilentFinalVowel = 0.8;  // a last vowel left unsaid (ชาติ)
+constexpr double kInherentOThenBareA = 0.5;  // an unwritten o followed by an unwritten a
+constexpr double kLeadBeforeSonorant = 0.6;  // a high consonant leading a sonorant under a leading vowel
+constexpr double kLeadBeforeOther = 1.2;  // a high consonant leading another consonant under a leading vowel
 
 constexpr char32_t kKoKai = 0x0E01, kKhoKhai = 0x0E02, kKhoKhwai = 0x0E04, kNgoNgu = 0x0E07, kChoChan = 0x0E08,
                    kSoSo = 0x0E0B, kYoYing = 0x0E0D, kNoNen = 0x0E13, kDoDek = 0x0E14, kToTao = 0x0E15,
@@ -104,6 +112,9 @@ struct Reading {
   bool bare_a = false;       // a lone consonant read with unwritten short a
   bool sonorant_onset = false;  // a single low sonorant, which a bare a before it may lead
   bool doubled = false;      // the final letter is read again as the next initial
+  bool inherent_o = false;   // a consonant and a final with unwritten o between (คน)
+  bool loan_er = false;      // เ–อร์ of an English loan (มิเตอร์), falling after the first syllable
+  std::optional<Syllable> lead;  // a high consonant with unwritten a before the syllable (เขมา)
   size_t end = 0;
   double cost = 0;
 };
@@ -124,21 +135,31 @@ class Parser {
   Pronunciation parse() {
     const size_t n = s_.size();
     constexpr double kNone = std::numeric_limits<double>::infinity();
-    std::vector<double> best(n + 1, kNone);
-    std::vector<Reading> chosen(n + 1);
+    std::vector<double> best(n + 1, kNone), best_bare(n + 1, kNone);
+    std::vector<Reading> chosen(n + 1), chosen_bare(n + 1);
     best[n] = 0;
     // Backwards, so that each position knows the cheapest reading of the rest.
     for (size_t p = n; p-- > 0;) {
       readings_.clear();
       read_at(p);
-      for (const Reading& r : readings_) {
-        if (best[r.end] == kNone) continue;
-        double cost = r.cost + best[r.end];
-        // An unwritten a is rare at the end of a word (ขนม is kha-nom, not khon-ma).
-        if (r.bare_a && r.end == n) cost += 2.5;
-        if (cost < best[p]) {
-          best[p] = cost;
-          chosen[p] = r;
+      {
+        for (const Reading& r : readings_) {
+          // A doubled final must be followed by its letter read with an unwritten a.
+          const double rest = r.doubled ? best_bare[r.end] : best[r.end];
+          if (rest == kNone) continue;
+          double cost = r.cost + rest;
+          // C1C2C3 is C1a-C2oC3 far more often than C1oC2-C3a (ขนม, สนุก).
+          if (r.inherent_o && !r.doubled && r.end < n && chosen[r.end].bare_a) cost += kInherentOThenBareA;
+          // An unwritten a is rare at the end of a word (ขนม is kha-nom, not khon-ma).
+          if (r.bare_a && r.end == n) cost += 2.5;
+          if (r.bare_a && cost < best_bare[p]) {
+            best_bare[p] = cost;
+            chosen_bare[p] = r;
+          }
+          if (cost < best[p]) {
+            best[p] = cost;
+            chosen[p] = r;
+          }
         }
       }
       // A letter no reading covers (a stray mark) is skipped at a price.
@@ -150,13 +171,24 @@ class Parser {
       }
     }
     Pronunciation out;
-    const Reading* previous = nullptr;
+    Reading previous;
+    bool has_previous = false, bare_next = false;
     for (size_t p = 0; p < n && best[p] != kNone;) {
-      Reading& r = chosen[p];
+      Reading r = bare_next ? chosen_bare[p] : chosen[p];
+      bare_next = r.doubled;
       if (r.cost >= 0) {
-        apply_tone(r, previous);
+        if (r.lead) {
+          // Its unwritten a is a dead syllable of a high consonant: low; it leads a sonorant.
+          out.push_back(*r.lead);
+          previous = Reading{};
+          previous.cls = Class::High;
+          previous.bare_a = true;
+          has_previous = true;
+        }
+        apply_tone(r, has_previous ? &previous : nullptr);
         out.push_back(r.syllable);
-        previous = &r;
+        previous = r;
+        has_previous = true;
       }
       p = r.end;
     }
@@ -193,9 +225,18 @@ class Parser {
     const Letter* l = letter(at(q));
     if (!l || l->coda == Coda::None) return std::nullopt;
     const char32_t next = at(q + 1);
-    if (is_following_mark(next)) return std::nullopt;
+    if (is_following_mark(next) || next == kRue) return std::nullopt;
     if ((next == kSaraI || next == kSaraU) && at(q + 2) == kThanthakhat) return std::nullopt;
     return l->coda;
+  }
+
+  // A native cluster (กร, คล, ปร …; not the loan clusters บร, ดร, ฟร) at q.
+  bool starts_true_cluster(size_t q) const {
+    const char32_t c = at(q);
+    if (c == kBoBaimai || c == kDoDek || c == kFoFan) return false;
+    for (const Onset& o : onsets(q))
+      if (o.second != Phone::None) return true;
+    return false;
   }
 
   std::vector<Onset> onsets(size_t q) const {
@@ -213,7 +254,8 @@ class Parser {
         ((c1 == kKoKai || c1 == kKhoKhai || c1 == kKhoKhwai) && (r || l || w)) ||
         ((c1 == kPoPla || c1 == kPhoPhan) && (r || l)) || (c1 == kToTao && r) || (c1 == kPhoPhung && l) ||
         ((c1 == kBoBaimai || c1 == kFoFan) && (r || l)) || (c1 == kDoDek && r);
-    if (true_cluster) out.push_back({q + 2, l1->initial, l2->initial, l1->cls, false, kClusterBonus});
+    // บริ is bɔɔ-ri, never bri.
+    if (true_cluster && !(c1 == kBoBaimai && r && at(q + 2) == kSaraI)) out.push_back({q + 2, l1->initial, l2->initial, l1->cls, false, kClusterBonus});
     // ทร ซร ศร สร are read s; จร is j in จริง.
     if (r && (c1 == kThoThahan || c1 == kSoSo || c1 == kSoSala || c1 == kSoSua))
       out.push_back({q + 2, Phone::S, Phone::None, l1->cls, false, 0.1});
@@ -229,6 +271,9 @@ class Parser {
            bool doubled = false) {
     Reading r;
     r.doubled = doubled;
+    r.inherent_o = inherent_o_;
+    r.loan_er = loan_er_;
+    inherent_o_ = loan_er_ = false;
     r.syllable = {o.initial, o.second, v, long_vowel, coda, Tone::Mid};
     r.cls = o.cls;
     r.tone_mark = tone;
@@ -249,7 +294,17 @@ class Parser {
   }
 
   // Adds the reading with the final at q, if there is one, and the open one when `open` allows it.
+  // A vowel on the last letter of a Pali word after a written vowel is not
+  // said (ชาติ chaat, เหตุ heet, ประวัติ pra-wat): the letter is the final.
+  void add_silent_last_vowel(const Onset& o, size_t q, Vowel v, bool long_vowel, int tone, double cost) {
+    const Letter* l = letter(at(q));
+    const bool stop = l && (l->coda == Coda::K || l->coda == Coda::T || l->coda == Coda::P);
+    if (stop && (long_vowel || v == Vowel::A) && q + 2 == s_.size() && (at(q + 1) == kSaraI || at(q + 1) == kSaraU))
+      add(o, q + 2, v, long_vowel, l->coda, tone, cost + kSilentFinalVowel);
+  }
+
   void add_with_coda(const Onset& o, size_t q, Vowel v, bool long_vowel, int tone, double cost, bool open = true) {
+    add_silent_last_vowel(o, q, v, long_vowel, tone, cost);
     // A silenced letter before the final (การ์ด, ฟาร์ม) is skipped.
     if (is_thai_consonant(at(q)) && at(q + 1) == kThanthakhat && coda_at(q + 2)) {
       add_closed(o, q + 2, v, long_vowel, *coda_at(q + 2), tone, cost);
@@ -258,22 +313,29 @@ class Parser {
     if (coda) add_closed(o, q, v, long_vowel, *coda, tone, cost);
     // A consonant that could close the syllable mostly does (หมากรุก is
     // maak-ruk, not maa-kruk).
-    if (open) add(o, q, v, long_vowel, Coda::None, tone, cost + (coda ? kOpenBeforeFinal : 0));
+    // But not before a cluster with its vowel (ภาษากลาง, กระบี่กระบอง).
+    const bool cluster_after = coda && long_vowel && starts_true_cluster(q) && is_following_mark(at(q + 2));
+    if (open) add(o, q, v, long_vowel, Coda::None, tone, cost + (coda && !cluster_after ? kOpenBeforeFinal : 0));
   }
 
   // A syllable closed by the letter at q. In words of Pali and Sanskrit the
   // final letter is often read twice, as the final and as the initial of an
   // unwritten a after it (ราชการ raat-cha-gaan, คุณภาพ khun-na-phaap); letters
   // that native words never end in make that likelier.
-  void add_closed(const Onset& o, size_t q, Vowel v, bool long_vowel, Coda coda, int tone, double cost) {
-    // e, ɛ and ɔ written long are mostly said short under ่ or ้ before a
-    // final (เล่น, แข็ง's kin แข้ง, ห้อง).
-    if ((tone == 1 || tone == 2) && (v == Vowel::E || v == Vowel::Ae || v == Vowel::Aw) && coda != Coda::J &&
-        coda != Coda::W)
+  void add_closed(const Onset& o, size_t q, Vowel v, bool long_vowel, Coda coda, int tone, double cost,
+                  bool inherent_o = false) {
+    inherent_o_ = inherent_o;
+    // Before a final, e ɛ and ɔ written long are mostly said short under ่
+    // (เล่น, แต่ง, กล่อง, อร่อย), and e also under ้ (เต้น); ɛ and ɔ under ้
+    // mostly keep their length (แท้ง, น้อง).
+    if (coda != Coda::W && ((tone == 1 && (v == Vowel::E || v == Vowel::Ae || v == Vowel::Aw)) ||
+                            (tone == 2 && v == Vowel::E)))
       long_vowel = false;
     add(o, q + 1, v, long_vowel, coda, tone, cost);
     // A ร after the final at the end of a word is not said (บัตร, สมัคร, เพชร).
+    inherent_o_ = inherent_o;
     if (at(q + 1) == kRoRua && q + 2 == s_.size()) add(o, q + 2, v, long_vowel, coda, tone, cost + 0.1);
+    inherent_o_ = inherent_o;
     const char32_t f = at(q);
     const bool native = f == kKoKai || f == kNgoNgu || f == kDoDek || f == kNoNu || f == kBoBaimai || f == kMoMa ||
                         f == kYoYak || f == kWoWaen;
@@ -300,6 +362,18 @@ class Parser {
     }
     if (is_leading_vowel(c)) {
       for (const Onset& o : onsets(p + 1)) read_after_leading_vowel(c, o);
+      // A high consonant before the consonant that the vowel belongs to takes
+      // an unwritten a and leads it: เขมา kha-mǎo, แสดง sa-dɛɛŋ, เฉลย cha-lə̌əy.
+      const Letter* first = letter(at(p + 1));
+      if (first && first->cls == Class::High && at(p + 1) != kHoHip && letter(at(p + 2))) {
+        const size_t before = readings_.size();
+        for (const Onset& o : onsets(p + 2)) read_after_leading_vowel(c, o);
+        for (size_t k = before; k < readings_.size(); ++k) {
+          Reading& r = readings_[k];
+          r.lead = Syllable{first->initial, Phone::None, Vowel::A, false, Coda::None, Tone::Low};
+          r.cost += r.sonorant_onset ? kLeadBeforeSonorant : kLeadBeforeOther;
+        }
+      }
       return;
     }
     for (const Onset& o : onsets(p)) {
@@ -344,6 +418,7 @@ class Parser {
           return;
         }
         if (const auto coda = coda_at(q)) add_closed(o, q, Vowel::A, false, *coda, tone, 0);
+        add_silent_last_vowel(o, q, Vowel::A, false, tone, 0);
         return;
       }
       case kSaraI: case kSaraIi: case kSaraUe: case kSaraU: case kSaraUu: {
@@ -389,10 +464,15 @@ class Parser {
     }
     // Unwritten vowels: o before a final (คน, ผม), ɔɔ before a final ร (พร, นคร), a alone (สบาย).
     if (const auto coda = coda_at(q)) {
+      // อ and ว rarely begin a syllable of unwritten o (ฉลอง is cha-lɔ̌ɔŋ, ขบวน kha-buan).
+      const double carrier = (o.initial == Phone::Glottal || o.initial == Phone::W) && o.second == Phone::None ? kInherentOnCarrier : 0;
       if (v == kRoRua) add(o, q + 1, Vowel::Aw, true, Coda::N, tone, 1.2);
-      else add_closed(o, q, Vowel::O, false, *coda, tone, 0.6);
+      else add_closed(o, q, Vowel::O, false, *coda, tone, kInherentO + carrier, true);
     }
-    add(o, q, Vowel::A, false, Coda::None, tone, 1.5, tone == 0);
+    add(o, q, Vowel::A, false, Coda::None, tone, kBareA, tone == 0);
+    // บ before ริ is bɔɔ (บริษัท, บริการ, บริเวณ).
+    if (s_[o.end - 1] == kBoBaimai && o.second == Phone::None && at(q) == kRoRua && at(q + 1) == kSaraI)
+      add(o, q, Vowel::Aw, true, Coda::None, 0, -0.6);
   }
 
   void read_after_leading_vowel(char32_t lead, const Onset& o) {
@@ -433,7 +513,10 @@ class Parser {
         return;
       case kOAng:
         if (at(q + 1) == kSaraA) add(o, q + 2, Vowel::Oe, false, Coda::None, tone, 0);
-        else add_with_coda(o, q + 1, Vowel::Oe, true, tone, 0);
+        else if (at(q + 1) == kRoRua && at(q + 2) == kThanthakhat && !tone) {
+          loan_er_ = true;
+          add(o, q + 1, Vowel::Oe, true, Coda::None, 0, 0);
+        } else add_with_coda(o, q + 1, Vowel::Oe, true, tone, 0);
         return;
       case kSaraI: {
         ++q;
@@ -463,6 +546,10 @@ class Parser {
   }
 
   static void apply_tone(Reading& r, const Reading* previous) {
+    if (r.loan_er && previous) {
+      r.syllable.tone = Tone::Falling;
+      return;
+    }
     Class cls = r.cls;
     // An unwritten a on a high or mid consonant leads the sonorant after it:
     // ขนม kha-nǒm, ตลาด ta-làat, อร่อย a-rɔ̀y.
@@ -487,6 +574,8 @@ class Parser {
 
   std::u32string_view s_;
   std::vector<Reading> readings_;
+  bool inherent_o_ = false;  // the next reading added has an unwritten o
+  bool loan_er_ = false;     // the next reading added is เ–อร์
 };
 
 }  // namespace

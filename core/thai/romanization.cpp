@@ -337,9 +337,10 @@ const std::vector<Pronunciation>* PronunciationExceptions::find(std::u32string_v
   return it == entries_.end() ? nullptr : &it->second;
 }
 
-std::vector<RomanizedWord> pronounce_text(std::string_view text, bool rules_only) {
-  if (rules_only) return split_without_lexicon(text);
-  const PronunciationExceptions& exceptions = PronunciationExceptions::embedded();
+std::vector<RomanizedWord> pronounce_text(std::string_view text, const RomanizeOptions& options) {
+  if (options.rules_only) return split_without_lexicon(text);
+  const PronunciationExceptions& exceptions =
+      options.exceptions ? *options.exceptions : PronunciationExceptions::embedded();
   const auto spans = Segmenter::shared().segment_spans(text);
   std::vector<RomanizedWord> out;
   for (size_t k = 0; k < spans.size();) {
@@ -380,7 +381,16 @@ std::string romanize(std::string_view text, const RomanizeOptions& options) {
   std::vector<std::string> words;
   std::optional<Pronunciation> repeated;  // the Thai word that ๆ repeats
   Pronunciation current;                  // that word with its repeats so far
-  for (const RomanizedWord& piece : pronounce_text(text, options.rules_only)) {
+  bool after_repeat = false;
+  for (const RomanizedWord& piece : pronounce_text(text, options)) {
+    // นี้ after a doubled time word joins it (เร็ว ๆ นี้ reo-reo-níi).
+    if (after_repeat && piece.kind == RomanizedWord::Kind::Thai && piece.text == "นี้") {
+      for (const Pronunciation& word : piece.words) current.insert(current.end(), word.begin(), word.end());
+      words.back() = render_word(current, options.style);
+      after_repeat = false;
+      continue;
+    }
+    after_repeat = piece.kind == RomanizedWord::Kind::Repeat;
     switch (piece.kind) {
       case RomanizedWord::Kind::Thai:
         for (const Pronunciation& word : piece.words) {

@@ -53,6 +53,8 @@ struct RomanizeOptions {
   // division (Thai between spaces is read as one word), so that the rules
   // can be measured on their own.
   bool rules_only = false;
+  // Another exception lexicon than the embedded one (tests, tools).
+  const PronunciationExceptions* exceptions = nullptr;
 };
 
 // The pronunciation of Thai text as words: divided by the segmenter (and the
@@ -64,7 +66,7 @@ struct RomanizedWord {
   std::string text;                  // the written piece
   std::vector<Pronunciation> words;  // what a Thai piece is read as (one piece can be read as several words)
 };
-std::vector<RomanizedWord> pronounce_text(std::string_view text, bool rules_only = false);
+std::vector<RomanizedWord> pronounce_text(std::string_view text, const RomanizeOptions& options = {});
 
 // Romanizes a line: words joined by single spaces, ๆ repeats the word before
 // it (ช้า ๆ → cháa-cháa), punctuation stays attached to its word.

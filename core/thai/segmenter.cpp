@@ -2,6 +2,7 @@
 
 #include <unicode/uchar.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -19,8 +20,11 @@ bool is_space(char32_t c) {
 
 bool is_digit(char32_t c) { return (c >= '0' && c <= '9') || is_thai_digit(c); }
 
+// Combining marks of other scripts; Thai marks belong to Thai clusters, and
+// one with no consonant before it starts a piece of its own rather than
+// joining a Latin word or an emoji.
 bool is_combining(char32_t c) {
-  if (c < 0x300) return false;
+  if (c < 0x300 || is_thai(c)) return false;
   const auto category = u_charType(static_cast<UChar32>(c));
   return category == U_NON_SPACING_MARK || category == U_ENCLOSING_MARK || category == U_COMBINING_SPACING_MARK;
 }
@@ -80,6 +84,10 @@ size_t emoji_end(std::u32string_view s, size_t i) {
     return j;
   }
 }
+
+// A one-cluster lexicon word rarer than this beside unknown letters is taken
+// for part of the unknown word.
+constexpr uint32_t kChanceWordWeight = 100;
 
 // One consonant, with at most a tone mark or ์ on it.
 bool is_bare_consonant(std::u32string_view piece) {
@@ -147,38 +155,49 @@ class ThaiRun {
         }
       }
     }
-    std::vector<std::pair<uint32_t, SegmentKind>> reversed;
-    size_t at = n;
-    int state = best[2 * n + 1] < best[2 * n] ? 1 : 0;
-    while (at > 0) {
+    struct Piece {
+      uint32_t end;  // in the compressed text
+      SegmentKind kind;
+    };
+    std::vector<Piece> pieces;
+    for (size_t at = n, state = best[2 * n + 1] < best[2 * n] ? 1 : 0; at > 0;) {
       const Back b = back[2 * at + state];
-      const SegmentKind kind = state == 1 ? SegmentKind::ThaiUnknown : SegmentKind::ThaiWord;
-      reversed.emplace_back(original_end(at), kind);
+      pieces.push_back({static_cast<uint32_t>(at), state == 1 ? SegmentKind::ThaiUnknown : SegmentKind::ThaiWord});
       at = b.from;
       state = b.from_state;
     }
-    // Unknown clusters that follow one another make one piece.
-    for (auto it = reversed.rbegin(); it != reversed.rend(); ++it) {
-      if (!ends.empty() && it->second == SegmentKind::ThaiUnknown && ends.back().second == SegmentKind::ThaiUnknown)
-        ends.back().first = it->first;
-      else
-        ends.push_back(*it);
-    }
-    // A lone unknown consonant is almost always a word's final written
-    // loosely (แม่ง, คุน): it joins the word before it, or else the one after.
-    for (size_t k = 0; k < ends.size(); ++k) {
-      const uint32_t begin = k == 0 ? 0 : ends[k - 1].first;
-      if (ends[k].second != SegmentKind::ThaiUnknown || !is_bare_consonant(original_.substr(begin, ends[k].first - begin)))
-        continue;
-      if (k > 0) {
-        ends[k - 1] = {ends[k].first, SegmentKind::ThaiUnknown};
-        ends.erase(ends.begin() + k);
+    std::reverse(pieces.begin(), pieces.end());
+    auto begin_of = [&](size_t k) -> uint32_t { return k == 0 ? 0 : pieces[k - 1].end; };
+    auto text_of = [&](size_t k) { return std::u32string_view(text_).substr(begin_of(k), pieces[k].end - begin_of(k)); };
+    auto unknown = [&](size_t k) { return k < pieces.size() && pieces[k].kind == SegmentKind::ThaiUnknown; };
+    // Pieces the lexicon matched only by chance next to an unknown run belong
+    // to it: a lone consonant is a final written loosely (แม่ง, คุน), and a
+    // rare one-cluster word beside unknown letters is part of a name (ปุณยวีร์).
+    for (size_t k = 0; k < pieces.size(); ++k) {
+      const bool lone = unknown(k) && is_bare_consonant(text_of(k));
+      const bool by_chance = !unknown(k) && (unknown(k + 1) || (k > 0 && unknown(k - 1))) &&
+                             cluster_boundaries(text_of(k)).size() == 2 &&
+                             lexicon_.weight(text_of(k)) < kChanceWordWeight;
+      if (lone) pieces[k].kind = SegmentKind::ThaiUnknown;
+      if (by_chance) pieces[k].kind = SegmentKind::ThaiUnknown;
+      // The lone consonant closes the word before it when that one ends in a
+      // vowel or nothing follows; else it begins the one after it.
+      if (lone && k > 0 && (!is_thai_consonant(text_of(k - 1).back()) || k + 1 == pieces.size())) {
+        pieces[k - 1] = {pieces[k].end, SegmentKind::ThaiUnknown};
+        pieces.erase(pieces.begin() + static_cast<std::ptrdiff_t>(k));
         --k;
-      } else if (ends.size() > 1) {
-        ends[1].second = SegmentKind::ThaiUnknown;
-        ends.erase(ends.begin());
+      } else if (lone && k + 1 < pieces.size()) {
+        pieces[k + 1].kind = SegmentKind::ThaiUnknown;
+        pieces.erase(pieces.begin() + static_cast<std::ptrdiff_t>(k));
         --k;
       }
+    }
+    // Unknown pieces that follow one another make one piece.
+    for (const Piece& piece : pieces) {
+      if (!ends.empty() && piece.kind == SegmentKind::ThaiUnknown && ends.back().second == SegmentKind::ThaiUnknown)
+        ends.back().first = original_end(piece.end);
+      else
+        ends.emplace_back(original_end(piece.end), piece.kind);
     }
   }
 
@@ -234,7 +253,10 @@ std::vector<Segment> Segmenter::segment_spans(std::string_view text) const {
   while (i < s.size()) {
     const char32_t c = s[i];
     size_t j = i + 1;
-    if (is_thai_letter(c)) {
+    if (c == kPaiyannoi && s.substr(i, 3) == U"ฯลฯ") {
+      j = i + 3;  // "and so on", one sign
+      emit(i, j, SegmentKind::Punctuation);
+    } else if (is_thai_letter(c)) {
       while (j < s.size() && (is_thai_letter(s[j]) || s[j] == kPaiyannoi)) ++j;
       pieces.clear();
       ThaiRun run(*lexicon_, s.substr(i, j - i));
