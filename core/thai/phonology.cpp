@@ -83,7 +83,11 @@ constexpr double kInherentOnCarrier = 1.0;  // an unwritten o after อ or ว
 constexpr double kSilentFinalVowel = 0.8;  // a last vowel left unsaid (ชาติ)
 constexpr double kInherentOThenBareA = 0.5;  // an unwritten o followed by an unwritten a
 constexpr double kLeadBeforeSonorant = 0.6;  // a high consonant leading a sonorant under a leading vowel
-constexpr double kLeadBeforeOther = 1.2;  // a high consonant leading another consonant under a leading vowel
+constexpr double kLeadBeforeOther = 1.2;
+constexpr double kLeadOther = 2.0;  // a mid or low consonant leading under a leading vowel
+constexpr double kSilentInnerVowel = 0.7;
+constexpr double kSilentInnerRo = 0.5;  // a ร after a final left unsaid inside a compound (บัตรเครดิต)
+constexpr double kOpenAfterLeadingH = 0.3;  // an open vowel on a sonorant led by ห (เหง is hěeŋ, not ŋěe)  // a vowel left unsaid inside a compound (ชาตินิยม)  // a high consonant leading another consonant under a leading vowel
 
 constexpr char32_t kKoKai = 0x0E01, kKhoKhai = 0x0E02, kKhoKhwai = 0x0E04, kNgoNgu = 0x0E07, kChoChan = 0x0E08,
                    kSoSo = 0x0E0B, kYoYing = 0x0E0D, kNoNen = 0x0E13, kDoDek = 0x0E14, kToTao = 0x0E15,
@@ -114,7 +118,8 @@ struct Reading {
   bool doubled = false;      // the final letter is read again as the next initial
   bool inherent_o = false;   // a consonant and a final with unwritten o between (คน)
   bool loan_er = false;      // เ–อร์ of an English loan (มิเตอร์), falling after the first syllable
-  std::optional<Syllable> lead;  // a high consonant with unwritten a before the syllable (เขมา)
+  std::optional<Syllable> lead;  // a consonant with unwritten a before the syllable (เขมา)
+  Class lead_cls = Class::Mid;
   size_t end = 0;
   double cost = 0;
 };
@@ -164,7 +169,7 @@ class Parser {
       }
       // A letter no reading covers (a stray mark) is skipped at a price.
       if (best[p] == kNone && best[p + 1] != kNone) {
-        best[p] = best[p + 1] + 5;
+        best[p] = best[p + 1] + 8;
         chosen[p] = Reading{};
         chosen[p].end = p + 1;
         chosen[p].cost = -1;  // marks a skip
@@ -178,11 +183,14 @@ class Parser {
       bare_next = r.doubled;
       if (r.cost >= 0) {
         if (r.lead) {
-          // Its unwritten a is a dead syllable of a high consonant: low; it leads a sonorant.
-          out.push_back(*r.lead);
-          previous = Reading{};
-          previous.cls = Class::High;
-          previous.bare_a = true;
+          // Its unwritten a is a dead syllable; a high or mid one leads a sonorant.
+          Reading lead;
+          lead.syllable = *r.lead;
+          lead.cls = r.lead_cls;
+          lead.bare_a = true;
+          apply_tone(lead, nullptr);
+          out.push_back(lead.syllable);
+          previous = lead;
           has_previous = true;
         }
         apply_tone(r, has_previous ? &previous : nullptr);
@@ -210,6 +218,8 @@ class Parser {
       if (!consonants) break;
       q += k;
       if (at(q) == kSaraI || at(q) == kSaraU) ++q;
+      // ริย์ of กษัตริย์: a vowel between the silenced letters.
+      if (k == 1 && q == e + 2 && is_thai_consonant(at(q)) && at(q + 1) == kThanthakhat) ++q;
       if (at(q) == kThanthakhat) {
         out.push_back({q + 1, k == 1 ? 0.0 : k == 2 ? kAbsorb2 : 3.0});
         for (const auto& [more, cost] : silent_ends(q + 1))
@@ -298,12 +308,16 @@ class Parser {
   // said (ชาติ chaat, เหตุ heet, ประวัติ pra-wat): the letter is the final.
   void add_silent_last_vowel(const Onset& o, size_t q, Vowel v, bool long_vowel, int tone, double cost) {
     const Letter* l = letter(at(q));
-    const bool stop = l && (l->coda == Coda::K || l->coda == Coda::T || l->coda == Coda::P);
-    if (stop && (long_vowel || v == Vowel::A) && q + 2 == s_.size() && (at(q + 1) == kSaraI || at(q + 1) == kSaraU))
-      add(o, q + 2, v, long_vowel, l->coda, tone, cost + kSilentFinalVowel);
+    const bool stop = l && (l->coda == Coda::K || l->coda == Coda::T || l->coda == Coda::P || l->coda == Coda::M);
+    if (!stop || !(long_vowel || v == Vowel::A) || (at(q + 1) != kSaraI && at(q + 1) != kSaraU)) return;
+    // At the end of the word, or before a consonant in a compound (ชาตินิยม, ภูมิใจ).
+    if (q + 2 == s_.size()) add(o, q + 2, v, long_vowel, l->coda, tone, cost + kSilentFinalVowel);
+    else if (long_vowel && is_thai_consonant(at(q + 2)) && !is_following_mark(at(q + 3)))
+      add(o, q + 2, v, long_vowel, l->coda, tone, cost + kSilentInnerVowel);
   }
 
-  void add_with_coda(const Onset& o, size_t q, Vowel v, bool long_vowel, int tone, double cost, bool open = true) {
+  void add_with_coda(const Onset& o, size_t q, Vowel v, bool long_vowel, int tone, double cost, bool open = true,
+                     bool open_after_h = false) {
     add_silent_last_vowel(o, q, v, long_vowel, tone, cost);
     // A silenced letter before the final (การ์ด, ฟาร์ม) is skipped.
     if (is_thai_consonant(at(q)) && at(q + 1) == kThanthakhat && coda_at(q + 2)) {
@@ -315,7 +329,9 @@ class Parser {
     // maak-ruk, not maa-kruk).
     // But not before a cluster with its vowel (ภาษากลาง, กระบี่กระบอง).
     const bool cluster_after = coda && long_vowel && starts_true_cluster(q) && is_following_mark(at(q + 2));
-    if (open) add(o, q, v, long_vowel, Coda::None, tone, cost + (coda && !cluster_after ? kOpenBeforeFinal : 0));
+    if (open)
+      add(o, q, v, long_vowel, Coda::None, tone,
+          cost + (coda && !cluster_after ? kOpenBeforeFinal : 0) + (open_after_h ? kOpenAfterLeadingH : 0));
   }
 
   // A syllable closed by the letter at q. In words of Pali and Sanskrit the
@@ -335,6 +351,10 @@ class Parser {
     // A ร after the final at the end of a word is not said (บัตร, สมัคร, เพชร).
     inherent_o_ = inherent_o;
     if (at(q + 1) == kRoRua && q + 2 == s_.size()) add(o, q + 2, v, long_vowel, coda, tone, cost + 0.1);
+    // Also before another word of a compound (บัตรเครดิต).
+    if (at(q + 1) == kRoRua && q + 2 < s_.size() && at(q + 2) != kRoRua &&
+        (is_leading_vowel(at(q + 2)) || (is_thai_consonant(at(q + 2)) && !is_following_mark(at(q + 3)))))
+      add(o, q + 2, v, long_vowel, coda, tone, cost + kSilentInnerRo);
     inherent_o_ = inherent_o;
     const char32_t f = at(q);
     const bool native = f == kKoKai || f == kNgoNgu || f == kDoDek || f == kNoNu || f == kBoBaimai || f == kMoMa ||
@@ -362,16 +382,22 @@ class Parser {
     }
     if (is_leading_vowel(c)) {
       for (const Onset& o : onsets(p + 1)) read_after_leading_vowel(c, o);
-      // A high consonant before the consonant that the vowel belongs to takes
-      // an unwritten a and leads it: เขมา kha-mǎo, แสดง sa-dɛɛŋ, เฉลย cha-lə̌əy.
+      // A consonant before the one that the vowel belongs to takes an
+      // unwritten a: เขมา kha-mǎo, แสดง sa-dɛɛŋ, เฉลย cha-lə̌əy, เมล็ด ma-lét.
+      // High consonants do so often (and lead a sonorant's tone), others
+      // mostly where the vowel could not be read otherwise.
       const Letter* first = letter(at(p + 1));
-      if (first && first->cls == Class::High && at(p + 1) != kHoHip && letter(at(p + 2))) {
+      const size_t after = is_tone_mark(at(p + 3)) ? p + 4 : p + 3;
+      const bool vowel_on_second = is_following_mark(at(after));
+      if (first && at(p + 1) != kHoHip && at(p + 1) != kRue && at(p + 1) != kLue && letter(at(p + 2)) &&
+          (first->cls == Class::High || vowel_on_second)) {
         const size_t before = readings_.size();
         for (const Onset& o : onsets(p + 2)) read_after_leading_vowel(c, o);
         for (size_t k = before; k < readings_.size(); ++k) {
           Reading& r = readings_[k];
-          r.lead = Syllable{first->initial, Phone::None, Vowel::A, false, Coda::None, Tone::Low};
-          r.cost += r.sonorant_onset ? kLeadBeforeSonorant : kLeadBeforeOther;
+          r.lead = Syllable{first->initial, Phone::None, Vowel::A, false, Coda::None, Tone::Mid};
+          r.lead_cls = first->cls;
+          r.cost += first->cls != Class::High ? kLeadOther : r.sonorant_onset ? kLeadBeforeSonorant : kLeadBeforeOther;
         }
       }
       return;
@@ -439,8 +465,10 @@ class Parser {
         ++q;
         if (at(q) == kOAng) {  // น็อก: a short ɔ
           if (const auto coda = coda_at(q + 1)) add(o, q + 2, Vowel::Aw, false, *coda, tone, 0);
-        } else {  // ก็
+        } else if (!is_thai_consonant(at(q)) || q + 1 >= s_.size()) {  // ก็, at the end of its word
           add(o, q, Vowel::Aw, false, Coda::None, 5, 0.2);
+        } else {
+          add(o, q, Vowel::Aw, false, Coda::None, 5, 2.0);
         }
         return;
       case kSaraAa:
@@ -482,10 +510,8 @@ class Parser {
     const char32_t v = at(q);
     if (lead == kSaraAiMaimuan || lead == kSaraAiMaimalai) {
       // ไทย: a ย after ไ– with no vowel of its own is silent.
-      if (lead == kSaraAiMaimalai && v == kYoYak && !is_following_mark(at(q + 1)) && !is_leading_vowel(at(q + 1)) &&
-          at(q + 1) != 0 && !letter(at(q + 2)))
+      if (lead == kSaraAiMaimalai && v == kYoYak && !is_following_mark(at(q + 1)))
         add(o, q + 1, Vowel::A, false, Coda::J, tone, 0.2);
-      if (lead == kSaraAiMaimalai && v == kYoYak && at(q + 1) == 0) add(o, q + 1, Vowel::A, false, Coda::J, tone, 0.2);
       add(o, q, Vowel::A, false, Coda::J, tone, 0);
       return;
     }
@@ -542,7 +568,13 @@ class Parser {
         break;
       default: break;
     }
-    add_with_coda(o, q, Vowel::E, true, tone, 0);
+    add_with_coda(o, q, Vowel::E, true, tone, 0, true, led_by_h(o));
+  }
+
+  // A sonorant made high by a ห before it.
+  bool led_by_h(const Onset& o) const {
+    return o.second == Phone::None && o.cls == Class::High && o.end >= 2 && s_[o.end - 2] == kHoHip &&
+           is_low_sonorant(s_[o.end - 1]);
   }
 
   static void apply_tone(Reading& r, const Reading* previous) {

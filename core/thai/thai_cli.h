@@ -2,7 +2,8 @@
 // The command-line modes over Thai text, as plain functions so that the
 // program's option handling stays small: `lomaru --segment` and
 // `lomaru --romanize [--style S] [--rules-only]`. Each reads UTF-8 lines from
-// `in` until it ends and writes one line out for each line in.
+// `in` until it ends and writes one line out for each line in. Safe from any
+// thread for distinct streams.
 #include <iosfwd>
 
 #include "core/thai/romanization.h"
