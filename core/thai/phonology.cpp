@@ -79,6 +79,8 @@ constexpr double kAbsorb2 = 0.5;  // two letters silenced by one ์
 constexpr double kClusterBonus = -0.05;  // a true cluster rather than two syllables
 constexpr double kInherentO = 0.6;  // an unwritten o
 constexpr double kBareA = 1.5;  // an unwritten a
+constexpr double kBareAAtEnd = 2.5;  // more for an unwritten a ending the word
+constexpr double kSkippedLetter = 8;  // a letter no reading covers
 constexpr double kInherentOnCarrier = 1.0;  // an unwritten o after อ or ว
 constexpr double kSilentFinalVowel = 0.8;  // a last vowel left unsaid (ชาติ)
 constexpr double kInherentOThenBareA = 0.5;  // an unwritten o followed by an unwritten a
@@ -120,6 +122,7 @@ struct Reading {
   bool loan_er = false;      // เ–อร์ of an English loan (มิเตอร์), falling after the first syllable
   std::optional<Syllable> lead;  // a consonant with unwritten a before the syllable (เขมา)
   Class lead_cls = Class::Mid;
+  bool skip = false;         // a stray letter no reading covers, left unsaid
   size_t end = 0;
   double cost = 0;
 };
@@ -147,32 +150,30 @@ class Parser {
     for (size_t p = n; p-- > 0;) {
       readings_.clear();
       read_at(p);
-      {
-        for (const Reading& r : readings_) {
-          // A doubled final must be followed by its letter read with an unwritten a.
-          const double rest = r.doubled ? best_bare[r.end] : best[r.end];
-          if (rest == kNone) continue;
-          double cost = r.cost + rest;
-          // C1C2C3 is C1a-C2oC3 far more often than C1oC2-C3a (ขนม, สนุก).
-          if (r.inherent_o && !r.doubled && r.end < n && chosen[r.end].bare_a) cost += kInherentOThenBareA;
-          // An unwritten a is rare at the end of a word (ขนม is kha-nom, not khon-ma).
-          if (r.bare_a && r.end == n) cost += 2.5;
-          if (r.bare_a && cost < best_bare[p]) {
-            best_bare[p] = cost;
-            chosen_bare[p] = r;
-          }
-          if (cost < best[p]) {
-            best[p] = cost;
-            chosen[p] = r;
-          }
+      for (const Reading& r : readings_) {
+        // A doubled final must be followed by its letter read with an unwritten a.
+        const double rest = r.doubled ? best_bare[r.end] : best[r.end];
+        if (rest == kNone) continue;
+        double cost = r.cost + rest;
+        // C1C2C3 is C1a-C2oC3 far more often than C1oC2-C3a (ขนม, สนุก).
+        if (r.inherent_o && !r.doubled && r.end < n && chosen[r.end].bare_a) cost += kInherentOThenBareA;
+        // An unwritten a is rare at the end of a word (ขนม is kha-nom, not khon-ma).
+        if (r.bare_a && r.end == n) cost += kBareAAtEnd;
+        if (r.bare_a && cost < best_bare[p]) {
+          best_bare[p] = cost;
+          chosen_bare[p] = r;
+        }
+        if (cost < best[p]) {
+          best[p] = cost;
+          chosen[p] = r;
         }
       }
       // A letter no reading covers (a stray mark) is skipped at a price.
       if (best[p] == kNone && best[p + 1] != kNone) {
-        best[p] = best[p + 1] + 8;
+        best[p] = best[p + 1] + kSkippedLetter;
         chosen[p] = Reading{};
         chosen[p].end = p + 1;
-        chosen[p].cost = -1;  // marks a skip
+        chosen[p].skip = true;
       }
     }
     Pronunciation out;
@@ -181,7 +182,7 @@ class Parser {
     for (size_t p = 0; p < n && best[p] != kNone;) {
       Reading r = bare_next ? chosen_bare[p] : chosen[p];
       bare_next = r.doubled;
-      if (r.cost >= 0) {
+      if (!r.skip) {
         if (r.lead) {
           // Its unwritten a is a dead syllable; a high or mid one leads a sonorant.
           Reading lead;
