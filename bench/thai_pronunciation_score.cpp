@@ -119,17 +119,30 @@ int main(int argc, char** argv) {
     return 0;
   }
   std::map<std::string, std::vector<Pronunciation>> words;  // in file order of first sight is not needed
-  size_t rows = 0, unreadable = 0;
+  size_t rows = 0, unreadable = 0, paiboon_rows = 0, paiboon_same = 0;
+  std::vector<std::string> paiboon_differs;
   std::string line;
   std::getline(in, line);  // header
   while (std::getline(in, line)) {
     std::stringstream fields(line);
-    std::string word, ipa;
+    std::string word, ipa, paiboon;
     std::getline(fields, word, '\t');
     std::getline(fields, ipa, '\t');
+    std::getline(fields, paiboon, '\t');
     ++rows;
-    if (auto parsed = parse_ipa(ipa)) words[word].push_back(*parsed);
-    else ++unreadable;
+    auto parsed = parse_ipa(ipa);
+    if (!parsed) {
+      ++unreadable;
+      continue;
+    }
+    words[word].push_back(*parsed);
+    // The Paiboon renderer against the file's own Paiboon column, from the same IPA.
+    if (!paiboon.empty()) {
+      ++paiboon_rows;
+      const std::string ours = render_word(*parsed, RomanizationStyle::Paiboon);
+      if (ours == paiboon) ++paiboon_same;
+      else if (paiboon_differs.size() < show) paiboon_differs.push_back(word + "  file " + paiboon + "  ours " + ours);
+    }
   }
   size_t syllables = 0, syllables_right = 0, words_right = 0;
   std::map<std::string, size_t> classes;
@@ -184,6 +197,9 @@ int main(int argc, char** argv) {
   std::printf("%zu rows, %zu with a readable IPA, %zu words\n", rows, rows - unreadable, words.size());
   std::printf("syllables right: %.2f %% (%zu of %zu)\n", 100.0 * syllables_right / syllables, syllables_right, syllables);
   std::printf("words right:     %.2f %% (%zu of %zu)\n", 100.0 * words_right / words.size(), words_right, words.size());
+  std::printf("Paiboon from the same IPA as the file's column: %.2f %% of %zu rows\n", 100.0 * paiboon_same / paiboon_rows,
+              paiboon_rows);
+  for (const auto& e : paiboon_differs) std::printf("      %s\n", e.c_str());
   std::printf("words wrong by class (a word can be in several):\n");
   for (const auto& [name, count] : classes) {
     std::printf("  %-15s %zu\n", name.c_str(), count);
