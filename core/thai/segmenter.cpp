@@ -62,7 +62,9 @@ size_t latin_end(std::u32string_view s, size_t i) {
   }
 }
 
-// One to four Thai consonants and nothing else: an abbreviation when a full stop follows.
+// One to four Thai consonants and nothing else (น, รพ, กทม): an abbreviation
+// when a full stop follows. Thai ends sentences with a space, not a full stop,
+// so the few words spelled without a vowel letter (ผม.) rarely meet one.
 bool is_abbreviation(std::string_view piece) {
   const auto letters = decode_utf8(piece).chars;
   if (letters.empty() || letters.size() > 4) return false;
@@ -311,7 +313,8 @@ std::vector<Segment> Segmenter::segment_spans(std::string_view text) const {
                u_charType(static_cast<UChar32>(c)) == U_MATH_SYMBOL ||
                u_charType(static_cast<UChar32>(c)) == U_CURRENCY_SYMBOL ||
                u_charType(static_cast<UChar32>(c)) == U_OTHER_SYMBOL) {
-      if (c == '.' && !out.empty() && is_abbreviation(text.substr(out.back().offset, out.back().length))) {
+      if (c == '.' && !out.empty() && is_thai_word_kind(out.back().kind) &&
+          is_abbreviation(text.substr(out.back().offset, out.back().length))) {
         // รพ. กทม. น.: the full stop belongs to the abbreviation.
         out.back().length += 1;
         out.back().kind = SegmentKind::ThaiWord;
