@@ -585,8 +585,10 @@ class Parser {
     }
     Class cls = r.cls;
     // An unwritten a on a high or mid consonant leads the sonorant after it:
-    // ขนม kha-nǒm, ตลาด ta-làat, อร่อย a-rɔ̀y.
+    // ขนม kha-nǒm, ตลาด ta-làat.
+    // อ leads only ย (อย above); อร่อย is one of the course's fixed words.
     if (previous && previous->bare_a && previous->syllable.second == Phone::None && previous->cls != Class::Low &&
+        previous->syllable.initial != Phone::Glottal &&
         r.sonorant_onset)
       cls = previous->cls;
     Syllable& s = r.syllable;
