@@ -81,7 +81,8 @@ constexpr double kInherentO = 0.6;  // an unwritten o
 constexpr double kBareA = 1.5;  // an unwritten a
 constexpr double kBareAAtEnd = 2.5;  // more for an unwritten a ending the word
 constexpr double kSkippedLetter = 8;  // a letter no reading covers
-constexpr double kInherentOnCarrier = 1.0;  // an unwritten o after อ or ว
+constexpr double kInherentOnCarrier = 1.0;
+constexpr double kInherentOBeforeCluster = 1.0;  // an unwritten o closed by a cluster's first letter  // an unwritten o after อ or ว
 constexpr double kSilentFinalVowel = 0.8;  // a last vowel left unsaid (ชาติ)
 constexpr double kInherentOThenBareA = 0.5;  // an unwritten o followed by an unwritten a
 constexpr double kLeadBeforeSonorant = 0.6;  // a high consonant leading a sonorant under a leading vowel
@@ -494,9 +495,12 @@ class Parser {
     // Unwritten vowels: o before a final (คน, ผม), ɔɔ before a final ร (พร, นคร), a alone (สบาย).
     if (const auto coda = coda_at(q)) {
       // อ and ว rarely begin a syllable of unwritten o (ฉลอง is cha-lɔ̌ɔŋ, ขบวน kha-buan).
-      const double carrier = (o.initial == Phone::Glottal || o.initial == Phone::W) && o.second == Phone::None ? kInherentOnCarrier : 0;
+      const double carrier =
+          (o.initial == Phone::Glottal || o.initial == Phone::W) && o.second == Phone::None ? kInherentOnCarrier : 0;
+      // Nor close on the first letter of a cluster with its vowel (สตรี sa-dtrii, ไอศกรีม).
+      const double cluster = starts_true_cluster(q) && is_following_mark(at(q + 2)) ? kInherentOBeforeCluster : 0;
       if (v == kRoRua) add(o, q + 1, Vowel::Aw, true, Coda::N, tone, 1.2);
-      else add_closed(o, q, Vowel::O, false, *coda, tone, kInherentO + carrier, true);
+      else add_closed(o, q, Vowel::O, false, *coda, tone, kInherentO + carrier + cluster, true);
     }
     add(o, q, Vowel::A, false, Coda::None, tone, kBareA, tone == 0);
     // บ before ริ is bɔɔ (บริษัท, บริการ, บริเวณ).
