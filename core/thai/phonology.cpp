@@ -379,7 +379,7 @@ class Parser {
   void read_at(size_t p) {
     const char32_t c = at(p);
     if (c == kRue || c == kLue) {
-      read_rue(p, Onset{p + 1, c == kRue ? Phone::R : Phone::L, Phone::None, Class::Low, false, 0});
+      read_rue(Onset{p + 1, c == kRue ? Phone::R : Phone::L, Phone::None, Class::Low, false, 0});
       return;
     }
     if (is_leading_vowel(c)) {
@@ -407,14 +407,19 @@ class Parser {
     for (const Onset& o : onsets(p)) {
       // A consonant before ฤ makes a cluster with its r: อังกฤษ, ทฤษฎี.
       if (o.second == Phone::None && at(o.end) == kRue && o.end == p + 1) {
-        read_rue(p, Onset{o.end + 1, o.initial, Phone::R, o.cls, false, 0}, true);
+        // ฤ is ri after ก ต ท ป ศ ส (อังกฤษ, ทฤษฎี) and rʉ after ค น พ ม ห (พฤษภาคม).
+        const char32_t c1 = at(p);
+        const bool rue = c1 == kKhoKhwai || c1 == kNoNu || c1 == kPhoPhan || c1 == kMoMa || c1 == kHoHip;
+        read_rue(Onset{o.end + 1, o.initial, Phone::R, o.cls, false, 0}, rue ? Vowel::Ue : Vowel::I);
         continue;
       }
       read_after_onset(o);
     }
   }
 
-  void read_rue(size_t, Onset o, bool after_consonant = false) {
+  // ฤ (and ฦ): a vowel of its own, rʉ alone (ฤดู) or the r and vowel of a
+  // cluster after a consonant; ฤๅ is long.
+  void read_rue(Onset o, std::optional<Vowel> after_consonant = std::nullopt) {
     size_t q = o.end;
     if (at(q) == kLakkhangyao) {
       add(o, q + 1, Vowel::Ue, true, Coda::None, 0, 0);
@@ -422,8 +427,9 @@ class Parser {
     }
     const int tone = tone_mark_of(at(q));
     if (tone) ++q;
-    if (const auto coda = coda_at(q)) add(o, q + 1, Vowel::I, false, *coda, tone, after_consonant ? 0 : 0.3);
-    add(o, q, after_consonant ? Vowel::I : Vowel::Ue, false, Coda::None, tone, 0.2);
+    if (const auto coda = coda_at(q))
+      add(o, q + 1, after_consonant.value_or(Vowel::I), false, *coda, tone, after_consonant ? 0 : 0.3);
+    add(o, q, after_consonant.value_or(Vowel::Ue), false, Coda::None, tone, 0.2);
   }
 
   void read_after_onset(const Onset& o) {
@@ -479,9 +485,7 @@ class Parser {
       case kSaraAm: add(o, q + 1, Vowel::A, false, Coda::M, tone, 0); return;
       default: break;
     }
-    if (v == kOAng && o.end == q - (tone ? 1 : 0)) {
-      add_with_coda(o, q + 1, Vowel::Aw, true, tone, 0.05);
-    }
+    if (v == kOAng) add_with_coda(o, q + 1, Vowel::Aw, true, tone, 0.05);
     // ว between consonants is the vowel ua (สวย, ส่วน, ขวด).
     if (v == kWoWaen && letter(at(q + 1)) && !is_following_mark(at(q + 2))) {
       if (const auto coda = coda_at(q + 1)) add(o, q + 2, Vowel::Ua, true, *coda, tone, 0.1);
