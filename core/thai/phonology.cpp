@@ -242,13 +242,23 @@ class Parser {
     return l->coda;
   }
 
-  // A native cluster (กร, คล, ปร …; not the loan clusters บร, ดร, ฟร) at q.
-  bool starts_true_cluster(size_t q) const {
+  // A native cluster (กร, คล, ปร …; not the loan clusters บร, ดร, ฟร) at q,
+  // or with `false_clusters` also ทร สร ศร ซร read s.
+  bool starts_true_cluster(size_t q, bool false_clusters = false) const {
     const char32_t c = at(q);
     if (c == kBoBaimai || c == kDoDek || c == kFoFan) return false;
     for (const Onset& o : onsets(q))
-      if (o.second != Phone::None) return true;
+      if (o.second != Phone::None || (false_clusters && o.end == q + 2 && o.initial == Phone::S)) return true;
     return false;
+  }
+
+  // A cluster at q that begins a syllable: with its vowel (กลาง, สร้าง) or
+  // closed with an unwritten o (กลม, ตรง).
+  bool cluster_syllable_at(size_t q) const {
+    if (!starts_true_cluster(q, true)) return false;
+    size_t v = q + 2;
+    if (is_tone_mark(at(v))) ++v;
+    return is_following_mark(at(v)) || at(v) == kOAng || (coda_at(v) && !is_following_mark(at(v + 1)));
   }
 
   std::vector<Onset> onsets(size_t q) const {
@@ -270,7 +280,7 @@ class Parser {
     if (true_cluster && !(c1 == kBoBaimai && r && at(q + 2) == kSaraI)) out.push_back({q + 2, l1->initial, l2->initial, l1->cls, false, kClusterBonus});
     // ทร ซร ศร สร are read s; จร is j in จริง.
     if (r && (c1 == kThoThahan || c1 == kSoSo || c1 == kSoSala || c1 == kSoSua))
-      out.push_back({q + 2, Phone::S, Phone::None, l1->cls, false, 0.1});
+      out.push_back({q + 2, Phone::S, Phone::None, l1->cls, false, kClusterBonus});
     if (r && c1 == kChoChan && at(q + 2) == kSaraI && at(q + 3) == kNgoNgu)
       out.push_back({q + 2, Phone::C, Phone::None, Class::Mid, false, -0.05});
     // Leading ห makes a sonorant high; อ before ย makes it mid.
@@ -330,7 +340,7 @@ class Parser {
     // A consonant that could close the syllable mostly does (หมากรุก is
     // maak-ruk, not maa-kruk).
     // But not before a cluster with its vowel (ภาษากลาง, กระบี่กระบอง).
-    const bool cluster_after = coda && long_vowel && starts_true_cluster(q) && is_following_mark(at(q + 2));
+    const bool cluster_after = coda && long_vowel && cluster_syllable_at(q);
     if (open)
       add(o, q, v, long_vowel, Coda::None, tone,
           cost + (coda && !cluster_after ? kOpenBeforeFinal : 0) + (open_after_h ? kOpenAfterLeadingH : 0));
@@ -526,14 +536,14 @@ class Parser {
     }
     if (lead == kSaraO) {
       if (v == kSaraA) add(o, q + 1, Vowel::O, false, Coda::None, tone, 0);
-      else add_with_coda(o, q, Vowel::O, true, tone, 0);
+      else add_with_coda(o, q, Vowel::O, true, tone, 0, true, led_by_h(o));
       return;
     }
     if (lead == kSaraAe) {
       if (v == kSaraA) add(o, q + 1, Vowel::Ae, false, Coda::None, tone, 0);
       else if (v == kMaiTaiKhu) {
         if (const auto coda = coda_at(q + 1)) add(o, q + 2, Vowel::Ae, false, *coda, tone, 0);
-      } else add_with_coda(o, q, Vowel::Ae, true, tone, 0);
+      } else add_with_coda(o, q, Vowel::Ae, true, tone, 0, true, led_by_h(o));
       return;
     }
     // เ
@@ -582,8 +592,9 @@ class Parser {
 
   // A sonorant made high by a ห before it.
   bool led_by_h(const Onset& o) const {
+    const char32_t c = o.end >= 1 ? s_[o.end - 1] : 0;
     return o.second == Phone::None && o.cls == Class::High && o.end >= 2 && s_[o.end - 2] == kHoHip &&
-           is_low_sonorant(s_[o.end - 1]);
+           (c == kNgoNgu || c == kNoNu || c == kMoMa || c == kWoWaen || c == kYoYak);
   }
 
   static void apply_tone(Reading& r, const Reading* previous) {
