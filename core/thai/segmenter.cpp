@@ -183,8 +183,10 @@ class ThaiRun {
       if (lone) pieces[k].kind = SegmentKind::ThaiUnknown;
       if (by_chance) pieces[k].kind = SegmentKind::ThaiUnknown;
       // The lone consonant closes the word before it when that one ends in a
-      // vowel or nothing follows; else it begins the one after it.
-      if (lone && k > 0 && (!is_thai_consonant(text_of(k - 1).back()) || k + 1 == pieces.size())) {
+      // vowel or a common word follows; else it begins the one after it.
+      const bool weak_next = k + 1 < pieces.size() &&
+                             (unknown(k + 1) || lexicon_.weight(text_of(k + 1)) < kChanceWordWeight);
+      if (lone && k > 0 && (!is_thai_consonant(text_of(k - 1).back()) || !weak_next)) {
         pieces[k - 1] = {pieces[k].end, SegmentKind::ThaiUnknown};
         pieces.erase(pieces.begin() + static_cast<std::ptrdiff_t>(k));
         --k;
