@@ -1,0 +1,649 @@
+#include "core/thai/phonology.h"
+
+#include <array>
+#include <limits>
+#include <optional>
+
+#include "core/thai/thai_text.h"
+
+namespace lomaru::thai {
+
+namespace {
+
+enum class Class : uint8_t { Mid, High, Low };
+
+struct Letter {
+  Phone initial;
+  Coda coda;  // None: never a final
+  Class cls;
+};
+
+// ก … ฮ (U+0E01 … U+0E2E), in code point order.
+constexpr std::array<Letter, 46> kLetters = {{
+    {Phone::K, Coda::K, Class::Mid},      // ก
+    {Phone::Kh, Coda::K, Class::High},    // ข
+    {Phone::Kh, Coda::K, Class::High},    // ฃ
+    {Phone::Kh, Coda::K, Class::Low},     // ค
+    {Phone::Kh, Coda::K, Class::Low},     // ฅ
+    {Phone::Kh, Coda::K, Class::Low},     // ฆ
+    {Phone::Ng, Coda::Ng, Class::Low},    // ง
+    {Phone::C, Coda::T, Class::Mid},      // จ
+    {Phone::Ch, Coda::None, Class::High}, // ฉ
+    {Phone::Ch, Coda::T, Class::Low},     // ช
+    {Phone::S, Coda::T, Class::Low},      // ซ
+    {Phone::Ch, Coda::T, Class::Low},     // ฌ
+    {Phone::Y, Coda::N, Class::Low},      // ญ
+    {Phone::D, Coda::T, Class::Mid},      // ฎ
+    {Phone::T, Coda::T, Class::Mid},      // ฏ
+    {Phone::Th, Coda::T, Class::High},    // ฐ
+    {Phone::Th, Coda::T, Class::Low},     // ฑ
+    {Phone::Th, Coda::T, Class::Low},     // ฒ
+    {Phone::N, Coda::N, Class::Low},      // ณ
+    {Phone::D, Coda::T, Class::Mid},      // ด
+    {Phone::T, Coda::T, Class::Mid},      // ต
+    {Phone::Th, Coda::T, Class::High},    // ถ
+    {Phone::Th, Coda::T, Class::Low},     // ท
+    {Phone::Th, Coda::T, Class::Low},     // ธ
+    {Phone::N, Coda::N, Class::Low},      // น
+    {Phone::B, Coda::P, Class::Mid},      // บ
+    {Phone::P, Coda::P, Class::Mid},      // ป
+    {Phone::Ph, Coda::None, Class::High}, // ผ
+    {Phone::F, Coda::None, Class::High},  // ฝ
+    {Phone::Ph, Coda::P, Class::Low},     // พ
+    {Phone::F, Coda::P, Class::Low},      // ฟ
+    {Phone::Ph, Coda::P, Class::Low},     // ภ
+    {Phone::M, Coda::M, Class::Low},      // ม
+    {Phone::Y, Coda::J, Class::Low},      // ย
+    {Phone::R, Coda::N, Class::Low},      // ร
+    {Phone::R, Coda::None, Class::Low},   // ฤ
+    {Phone::L, Coda::N, Class::Low},      // ล
+    {Phone::L, Coda::None, Class::Low},   // ฦ
+    {Phone::W, Coda::W, Class::Low},      // ว
+    {Phone::S, Coda::T, Class::High},     // ศ
+    {Phone::S, Coda::T, Class::High},     // ษ
+    {Phone::S, Coda::T, Class::High},     // ส
+    {Phone::H, Coda::None, Class::High},  // ห
+    {Phone::L, Coda::N, Class::Low},      // ฬ
+    {Phone::Glottal, Coda::None, Class::Mid},  // อ
+    {Phone::H, Coda::None, Class::Low},   // ฮ
+}};
+
+// What a reading costs beyond its 1 per syllable, where the spelling allows
+// several: the rules prefer written vowels, fewer syllables, and the readings
+// Thai spelling most often means. Set by hand against the rules' errors on
+// Wiktionary's pronunciations (bench/thai_pronunciation_score).
+constexpr double kOpenBeforeFinal = 1.0;  // an open syllable where a final could close it
+constexpr double kDoubleNative = -0.5;  // a native final letter read again as an initial
+constexpr double kDoubleLoan = -1.7;  // a Pali or Sanskrit final letter read again (cheaper than the unwritten a it brings costs)
+constexpr double kAbsorb2 = 0.5;  // two letters silenced by one ์
+constexpr double kClusterBonus = -0.05;  // a true cluster rather than two syllables
+constexpr double kInherentO = 0.6;  // an unwritten o
+constexpr double kBareA = 1.5;  // an unwritten a
+constexpr double kBareAAtEnd = 2.5;  // more for an unwritten a ending the word
+constexpr double kSkippedLetter = 8;  // a letter no reading covers
+constexpr double kInherentOnCarrier = 1.0;
+constexpr double kInherentOBeforeCluster = 1.0;  // an unwritten o closed by a cluster's first letter  // an unwritten o after อ or ว
+constexpr double kSilentFinalVowel = 0.8;  // a last vowel left unsaid (ชาติ)
+constexpr double kInherentOThenBareA = 0.5;  // an unwritten o followed by an unwritten a
+constexpr double kLeadBeforeSonorant = 0.6;  // a high consonant leading a sonorant under a leading vowel
+constexpr double kLeadBeforeOther = 1.2;
+constexpr double kLeadOther = 2.0;  // a mid or low consonant leading under a leading vowel
+constexpr double kSilentInnerVowel = 0.7;
+constexpr double kSilentInnerRo = 0.5;  // a ร after a final left unsaid inside a compound (บัตรเครดิต)
+constexpr double kOpenAfterLeadingH = 0.3;  // an open vowel on a sonorant led by ห (เหง is hěeŋ, not ŋěe)  // a vowel left unsaid inside a compound (ชาตินิยม)  // a high consonant leading another consonant under a leading vowel
+
+constexpr char32_t kKoKai = 0x0E01, kKhoKhai = 0x0E02, kKhoKhwai = 0x0E04, kNgoNgu = 0x0E07, kChoChan = 0x0E08,
+                   kSoSo = 0x0E0B, kYoYing = 0x0E0D, kNoNen = 0x0E13, kDoDek = 0x0E14, kToTao = 0x0E15,
+                   kThoThahan = 0x0E17, kNoNu = 0x0E19, kBoBaimai = 0x0E1A, kPoPla = 0x0E1B, kPhoPhung = 0x0E1C,
+                   kPhoPhan = 0x0E1E, kFoFan = 0x0E1F, kMoMa = 0x0E21, kYoYak = 0x0E22, kRoRua = 0x0E23,
+                   kRue = 0x0E24, kLoLing = 0x0E25, kLue = 0x0E26, kWoWaen = 0x0E27, kSoSala = 0x0E28,
+                   kSoRusi = 0x0E29, kSoSua = 0x0E2A, kHoHip = 0x0E2B, kLoChula = 0x0E2C, kOAng = 0x0E2D;
+constexpr char32_t kSaraA = 0x0E30, kMaiHanAkat = 0x0E31, kSaraAa = 0x0E32, kSaraAm = 0x0E33, kSaraI = 0x0E34,
+                   kSaraIi = 0x0E35, kSaraUe = 0x0E36, kSaraUee = 0x0E37, kSaraU = 0x0E38, kSaraUu = 0x0E39,
+                   kSaraE = 0x0E40, kSaraAe = 0x0E41, kSaraO = 0x0E42, kSaraAiMaimuan = 0x0E43,
+                   kSaraAiMaimalai = 0x0E44, kLakkhangyao = 0x0E45, kMaiTaiKhu = 0x0E47, kMaiEk = 0x0E48,
+                   kMaiTho = 0x0E49, kMaiTri = 0x0E4A, kMaiChattawa = 0x0E4B;
+
+const Letter* letter(char32_t c) { return is_thai_consonant(c) ? &kLetters[c - 0x0E01] : nullptr; }
+
+bool is_low_sonorant(char32_t c) {
+  return c == kNgoNgu || c == kYoYing || c == kNoNen || c == kNoNu || c == kMoMa || c == kYoYak || c == kRoRua ||
+         c == kLoLing || c == kWoWaen || c == kLoChula;
+}
+
+// A syllable as the parser reads it: what the tone rules need besides the phonemes.
+struct Reading {
+  Syllable syllable;
+  Class cls = Class::Mid;
+  int tone_mark = 0;         // 0 none, 1 ่, 2 ้, 3 ๊, 4 ๋, 5 the falling tone of ก็
+  bool bare_a = false;       // a lone consonant read with unwritten short a
+  bool sonorant_onset = false;  // a single low sonorant, which a bare a before it may lead
+  bool doubled = false;      // the final letter is read again as the next initial
+  bool inherent_o = false;   // a consonant and a final with unwritten o between (คน)
+  bool loan_er = false;      // เ–อร์ of an English loan (มิเตอร์), falling after the first syllable
+  std::optional<Syllable> lead;  // a consonant with unwritten a before the syllable (เขมา)
+  Class lead_cls = Class::Mid;
+  bool skip = false;         // a stray letter no reading covers, left unsaid
+  size_t end = 0;
+  double cost = 0;
+};
+
+struct Onset {
+  size_t end;  // after the onset letters
+  Phone initial;
+  Phone second;
+  Class cls;
+  bool sonorant;
+  double cost;
+};
+
+class Parser {
+ public:
+  explicit Parser(std::u32string_view s) : s_(s) {}
+
+  Pronunciation parse() {
+    const size_t n = s_.size();
+    constexpr double kNone = std::numeric_limits<double>::infinity();
+    std::vector<double> best(n + 1, kNone), best_bare(n + 1, kNone);
+    std::vector<Reading> chosen(n + 1), chosen_bare(n + 1);
+    best[n] = 0;
+    // Backwards, so that each position knows the cheapest reading of the rest.
+    for (size_t p = n; p-- > 0;) {
+      readings_.clear();
+      read_at(p);
+      for (const Reading& r : readings_) {
+        // A doubled final must be followed by its letter read with an unwritten a.
+        const double rest = r.doubled ? best_bare[r.end] : best[r.end];
+        if (rest == kNone) continue;
+        double cost = r.cost + rest;
+        // C1C2C3 is C1a-C2oC3 far more often than C1oC2-C3a (ขนม, สนุก).
+        if (r.inherent_o && !r.doubled && r.end < n && chosen[r.end].bare_a) cost += kInherentOThenBareA;
+        // An unwritten a is rare at the end of a word (ขนม is kha-nom, not khon-ma).
+        if (r.bare_a && r.end == n) cost += kBareAAtEnd;
+        if (r.bare_a && cost < best_bare[p]) {
+          best_bare[p] = cost;
+          chosen_bare[p] = r;
+        }
+        if (cost < best[p]) {
+          best[p] = cost;
+          chosen[p] = r;
+        }
+      }
+      // A letter no reading covers (a stray mark) is skipped at a price.
+      if (best[p] == kNone && best[p + 1] != kNone) {
+        best[p] = best[p + 1] + kSkippedLetter;
+        chosen[p] = Reading{};
+        chosen[p].end = p + 1;
+        chosen[p].skip = true;
+      }
+    }
+    Pronunciation out;
+    Reading previous;
+    bool has_previous = false, bare_next = false;
+    for (size_t p = 0; p < n && best[p] != kNone;) {
+      Reading r = bare_next ? chosen_bare[p] : chosen[p];
+      bare_next = r.doubled;
+      if (!r.skip) {
+        if (r.lead) {
+          // Its unwritten a is a dead syllable; a high or mid one leads a sonorant.
+          Reading lead;
+          lead.syllable = *r.lead;
+          lead.cls = r.lead_cls;
+          lead.bare_a = true;
+          apply_tone(lead, nullptr);
+          out.push_back(lead.syllable);
+          previous = lead;
+          has_previous = true;
+        }
+        apply_tone(r, has_previous ? &previous : nullptr);
+        out.push_back(r.syllable);
+        previous = r;
+        has_previous = true;
+      }
+      p = r.end;
+    }
+    return out;
+  }
+
+ private:
+  char32_t at(size_t i) const { return i < s_.size() ? s_[i] : 0; }
+
+  // Where letters silenced by ์ after a syllable end (จันทร์, ศาสตร์,
+  // พันธุ์), with the price of reading them silent: one letter is the rule,
+  // more are rarer than a syllable of their own.
+  std::vector<std::pair<size_t, double>> silent_ends(size_t e) const {
+    std::vector<std::pair<size_t, double>> out{{e, 0.0}};
+    for (size_t k = 1; k <= 3; ++k) {
+      size_t q = e;
+      bool consonants = true;
+      for (size_t i = 0; i < k; ++i) consonants = consonants && is_thai_consonant(at(q + i));
+      if (!consonants) break;
+      q += k;
+      if (at(q) == kSaraI || at(q) == kSaraU) ++q;
+      // ริย์ of กษัตริย์: a vowel between the silenced letters.
+      if (k == 1 && q == e + 2 && is_thai_consonant(at(q)) && at(q + 1) == kThanthakhat) ++q;
+      if (at(q) == kThanthakhat) {
+        out.push_back({q + 1, k == 1 ? 0.0 : k == 2 ? kAbsorb2 : 3.0});
+        for (const auto& [more, cost] : silent_ends(q + 1))
+          if (more != q + 1) out.push_back({more, cost + (k == 1 ? 0.0 : k == 2 ? kAbsorb2 : 3.0)});
+      }
+    }
+    return out;
+  }
+
+  // A final at q: a consonant that can close a syllable and that no vowel or
+  // mark after it claims as an initial.
+  std::optional<Coda> coda_at(size_t q) const {
+    const Letter* l = letter(at(q));
+    if (!l || l->coda == Coda::None) return std::nullopt;
+    const char32_t next = at(q + 1);
+    if (is_following_mark(next) || next == kRue) return std::nullopt;
+    if ((next == kSaraI || next == kSaraU) && at(q + 2) == kThanthakhat) return std::nullopt;
+    return l->coda;
+  }
+
+  // A native cluster (กร, คล, ปร …; not the loan clusters บร, ดร, ฟร) at q,
+  // or with `false_clusters` also ทร สร ศร ซร read s.
+  bool starts_true_cluster(size_t q, bool false_clusters = false) const {
+    const char32_t c = at(q);
+    if (c == kBoBaimai || c == kDoDek || c == kFoFan) return false;
+    for (const Onset& o : onsets(q))
+      if (o.second != Phone::None || (false_clusters && o.end == q + 2 && o.initial == Phone::S)) return true;
+    return false;
+  }
+
+  // A cluster at q that begins a syllable: with its vowel (กลาง, สร้าง) or
+  // closed with an unwritten o (กลม, ตรง).
+  bool cluster_syllable_at(size_t q) const {
+    if (!starts_true_cluster(q, true)) return false;
+    size_t v = q + 2;
+    if (is_tone_mark(at(v))) ++v;
+    return is_following_mark(at(v)) || at(v) == kOAng || (coda_at(v) && !is_following_mark(at(v + 1)));
+  }
+
+  std::vector<Onset> onsets(size_t q) const {
+    std::vector<Onset> out;
+    const char32_t c1 = at(q);
+    const Letter* l1 = letter(c1);
+    if (!l1 || c1 == kRue || c1 == kLue) return out;
+    out.push_back({q + 1, l1->initial, Phone::None, l1->cls, is_low_sonorant(c1), 0});
+    const char32_t c2 = at(q + 1);
+    const Letter* l2 = letter(c2);
+    if (!l2) return out;
+    // The second consonant of an onset needs a vowel after it, written or not.
+    const bool r = c2 == kRoRua, l = c2 == kLoLing, w = c2 == kWoWaen;
+    const bool true_cluster =
+        ((c1 == kKoKai || c1 == kKhoKhai || c1 == kKhoKhwai) && (r || l || w)) ||
+        ((c1 == kPoPla || c1 == kPhoPhan) && (r || l)) || (c1 == kToTao && r) || (c1 == kPhoPhung && l) ||
+        ((c1 == kBoBaimai || c1 == kFoFan) && (r || l)) || (c1 == kDoDek && r);
+    // บริ is bɔɔ-ri, never bri.
+    if (true_cluster && !(c1 == kBoBaimai && r && at(q + 2) == kSaraI)) out.push_back({q + 2, l1->initial, l2->initial, l1->cls, false, kClusterBonus});
+    // ทร ซร ศร สร are read s; จร is j in จริง.
+    if (r && (c1 == kThoThahan || c1 == kSoSo || c1 == kSoSala || c1 == kSoSua))
+      out.push_back({q + 2, Phone::S, Phone::None, l1->cls, false, kClusterBonus});
+    if (r && c1 == kChoChan && at(q + 2) == kSaraI && at(q + 3) == kNgoNgu)
+      out.push_back({q + 2, Phone::C, Phone::None, Class::Mid, false, -0.05});
+    // Leading ห makes a sonorant high; อ before ย makes it mid.
+    if (c1 == kHoHip && is_low_sonorant(c2)) out.push_back({q + 2, l2->initial, Phone::None, Class::High, false, -0.1});
+    if (c1 == kOAng && c2 == kYoYak) out.push_back({q + 2, Phone::Y, Phone::None, Class::Mid, false, -0.1});
+    return out;
+  }
+
+  void add(const Onset& o, size_t end, Vowel v, bool long_vowel, Coda coda, int tone, double cost, bool bare_a = false,
+           bool doubled = false) {
+    Reading r;
+    r.doubled = doubled;
+    r.inherent_o = inherent_o_;
+    r.loan_er = loan_er_;
+    inherent_o_ = loan_er_ = false;
+    r.syllable = {o.initial, o.second, v, long_vowel, coda, Tone::Mid};
+    r.cls = o.cls;
+    r.tone_mark = tone;
+    r.bare_a = bare_a;
+    r.sonorant_onset = o.sonorant;
+    r.cost = 1.0 + o.cost + cost;
+    if (doubled) {
+      r.end = end;
+      readings_.push_back(r);
+      return;
+    }
+    for (const auto& [silent_end, price] : silent_ends(end)) {
+      Reading with = r;
+      with.end = silent_end;
+      with.cost += price;
+      readings_.push_back(with);
+    }
+  }
+
+  // Adds the reading with the final at q, if there is one, and the open one when `open` allows it.
+  // A vowel on the last letter of a Pali word after a written vowel is not
+  // said (ชาติ chaat, เหตุ heet, ประวัติ pra-wat): the letter is the final.
+  void add_silent_last_vowel(const Onset& o, size_t q, Vowel v, bool long_vowel, int tone, double cost) {
+    const Letter* l = letter(at(q));
+    const bool stop = l && (l->coda == Coda::K || l->coda == Coda::T || l->coda == Coda::P || l->coda == Coda::M);
+    if (!stop || !(long_vowel || v == Vowel::A) || (at(q + 1) != kSaraI && at(q + 1) != kSaraU)) return;
+    // At the end of the word, or before a consonant in a compound (ชาตินิยม, ภูมิใจ).
+    if (q + 2 == s_.size()) add(o, q + 2, v, long_vowel, l->coda, tone, cost + kSilentFinalVowel);
+    else if (long_vowel && is_thai_consonant(at(q + 2)) && !is_following_mark(at(q + 3)))
+      add(o, q + 2, v, long_vowel, l->coda, tone, cost + kSilentInnerVowel);
+  }
+
+  void add_with_coda(const Onset& o, size_t q, Vowel v, bool long_vowel, int tone, double cost, bool open = true,
+                     bool open_after_h = false) {
+    add_silent_last_vowel(o, q, v, long_vowel, tone, cost);
+    // A silenced letter before the final (การ์ด, ฟาร์ม) is skipped.
+    if (is_thai_consonant(at(q)) && at(q + 1) == kThanthakhat && coda_at(q + 2)) {
+      add_closed(o, q + 2, v, long_vowel, *coda_at(q + 2), tone, cost);
+    }
+    const auto coda = coda_at(q);
+    if (coda) add_closed(o, q, v, long_vowel, *coda, tone, cost);
+    // A consonant that could close the syllable mostly does (หมากรุก is
+    // maak-ruk, not maa-kruk).
+    // But not before a cluster with its vowel (ภาษากลาง, กระบี่กระบอง).
+    const bool cluster_after = coda && long_vowel && cluster_syllable_at(q);
+    if (open)
+      add(o, q, v, long_vowel, Coda::None, tone,
+          cost + (coda && !cluster_after ? kOpenBeforeFinal : 0) + (open_after_h ? kOpenAfterLeadingH : 0));
+  }
+
+  // A syllable closed by the letter at q. In words of Pali and Sanskrit the
+  // final letter is often read twice, as the final and as the initial of an
+  // unwritten a after it (ราชการ raat-cha-gaan, คุณภาพ khun-na-phaap); letters
+  // that native words never end in make that likelier.
+  void add_closed(const Onset& o, size_t q, Vowel v, bool long_vowel, Coda coda, int tone, double cost,
+                  bool inherent_o = false) {
+    inherent_o_ = inherent_o;
+    // Before a final, e ɛ and ɔ written long are mostly said short under ่
+    // (เล่น, แต่ง, กล่อง, อร่อย), and e also under ้ (เต้น); ɛ and ɔ under ้
+    // mostly keep their length (แท้ง, น้อง).
+    if (coda != Coda::W && ((tone == 1 && (v == Vowel::E || v == Vowel::Ae || v == Vowel::Aw)) ||
+                            (tone == 2 && v == Vowel::E)))
+      long_vowel = false;
+    add(o, q + 1, v, long_vowel, coda, tone, cost);
+    // A ร after the final at the end of a word is not said (บัตร, สมัคร, เพชร).
+    inherent_o_ = inherent_o;
+    if (at(q + 1) == kRoRua && q + 2 == s_.size()) add(o, q + 2, v, long_vowel, coda, tone, cost + 0.1);
+    // Also before another word of a compound (บัตรเครดิต).
+    if (at(q + 1) == kRoRua && q + 2 < s_.size() && at(q + 2) != kRoRua &&
+        (is_leading_vowel(at(q + 2)) || (is_thai_consonant(at(q + 2)) && !is_following_mark(at(q + 3)))))
+      add(o, q + 2, v, long_vowel, coda, tone, cost + kSilentInnerRo);
+    inherent_o_ = inherent_o;
+    const char32_t f = at(q);
+    const bool native = f == kKoKai || f == kNgoNgu || f == kDoDek || f == kNoNu || f == kBoBaimai || f == kMoMa ||
+                        f == kYoYak || f == kWoWaen;
+    if (coda != Coda::J && coda != Coda::W && letter(at(q + 1)) && !is_following_mark(at(q + 1)) &&
+        !is_leading_vowel(at(q + 1)))
+      add(o, q, v, long_vowel, coda, tone, cost + (native ? kDoubleNative : kDoubleLoan), false, true);
+  }
+
+  static int tone_mark_of(char32_t c) {
+    switch (c) {
+      case kMaiEk: return 1;
+      case kMaiTho: return 2;
+      case kMaiTri: return 3;
+      case kMaiChattawa: return 4;
+      default: return 0;
+    }
+  }
+
+  void read_at(size_t p) {
+    const char32_t c = at(p);
+    if (c == kRue || c == kLue) {
+      read_rue(Onset{p + 1, c == kRue ? Phone::R : Phone::L, Phone::None, Class::Low, false, 0});
+      return;
+    }
+    if (is_leading_vowel(c)) {
+      for (const Onset& o : onsets(p + 1)) read_after_leading_vowel(c, o);
+      // A consonant before the one that the vowel belongs to takes an
+      // unwritten a: เขมา kha-mǎo, แสดง sa-dɛɛŋ, เฉลย cha-lə̌əy, เมล็ด ma-lét.
+      // High consonants do so often (and lead a sonorant's tone), others
+      // mostly where the vowel could not be read otherwise.
+      const Letter* first = letter(at(p + 1));
+      const size_t after = is_tone_mark(at(p + 3)) ? p + 4 : p + 3;
+      const bool vowel_on_second = is_following_mark(at(after));
+      if (first && at(p + 1) != kHoHip && at(p + 1) != kRue && at(p + 1) != kLue && letter(at(p + 2)) &&
+          (first->cls == Class::High || vowel_on_second)) {
+        const size_t before = readings_.size();
+        for (const Onset& o : onsets(p + 2)) read_after_leading_vowel(c, o);
+        for (size_t k = before; k < readings_.size(); ++k) {
+          Reading& r = readings_[k];
+          r.lead = Syllable{first->initial, Phone::None, Vowel::A, false, Coda::None, Tone::Mid};
+          r.lead_cls = first->cls;
+          r.cost += first->cls != Class::High ? kLeadOther : r.sonorant_onset ? kLeadBeforeSonorant : kLeadBeforeOther;
+        }
+      }
+      return;
+    }
+    for (const Onset& o : onsets(p)) {
+      // A consonant before ฤ makes a cluster with its r: อังกฤษ, ทฤษฎี.
+      if (o.second == Phone::None && at(o.end) == kRue && o.end == p + 1) {
+        // ฤ is ri after ก ต ท ป ศ ส (อังกฤษ, ทฤษฎี) and rʉ after ค น พ ม ห (พฤษภาคม).
+        const char32_t c1 = at(p);
+        const bool rue = c1 == kKhoKhwai || c1 == kNoNu || c1 == kPhoPhan || c1 == kMoMa || c1 == kHoHip;
+        read_rue(Onset{o.end + 1, o.initial, Phone::R, o.cls, false, 0}, rue ? Vowel::Ue : Vowel::I);
+        continue;
+      }
+      read_after_onset(o);
+    }
+  }
+
+  // ฤ (and ฦ): a vowel of its own, rʉ alone (ฤดู) or the r and vowel of a
+  // cluster after a consonant; ฤๅ is long.
+  void read_rue(Onset o, std::optional<Vowel> after_consonant = std::nullopt) {
+    size_t q = o.end;
+    if (at(q) == kLakkhangyao) {
+      add(o, q + 1, Vowel::Ue, true, Coda::None, 0, 0);
+      return;
+    }
+    const int tone = tone_mark_of(at(q));
+    if (tone) ++q;
+    if (const auto coda = coda_at(q))
+      add(o, q + 1, after_consonant.value_or(Vowel::I), false, *coda, tone, after_consonant ? 0 : 0.3);
+    add(o, q, after_consonant.value_or(Vowel::Ue), false, Coda::None, tone, 0.2);
+  }
+
+  void read_after_onset(const Onset& o) {
+    size_t q = o.end;
+    int tone = tone_mark_of(at(q));
+    if (tone) ++q;
+    const char32_t v = at(q);
+    switch (v) {
+      case kSaraA: add(o, q + 1, Vowel::A, false, Coda::None, tone, 0); return;
+      case kMaiHanAkat: {
+        ++q;
+        if (!tone && (tone = tone_mark_of(at(q)))) ++q;
+        if (at(q) == kWoWaen) {
+          if (at(q + 1) == kSaraA) add(o, q + 2, Vowel::Ua, true, Coda::None, tone, 0);
+          else add_with_coda(o, q + 1, Vowel::Ua, true, tone, 0);
+          return;
+        }
+        if (at(q) == kYoYak && !is_following_mark(at(q + 1))) {
+          add(o, q + 1, Vowel::A, false, Coda::J, tone, 0);
+          return;
+        }
+        if (const auto coda = coda_at(q)) add_closed(o, q, Vowel::A, false, *coda, tone, 0);
+        add_silent_last_vowel(o, q, Vowel::A, false, tone, 0);
+        return;
+      }
+      case kSaraI: case kSaraIi: case kSaraUe: case kSaraU: case kSaraUu: {
+        ++q;
+        if (!tone && (tone = tone_mark_of(at(q)))) ++q;
+        const Vowel vowel = v == kSaraI || v == kSaraIi ? Vowel::I : v == kSaraUe ? Vowel::Ue : Vowel::U;
+        add_with_coda(o, q, vowel, v == kSaraIi || v == kSaraUu, tone, 0);
+        return;
+      }
+      case kSaraUee: {
+        ++q;
+        if (!tone && (tone = tone_mark_of(at(q)))) ++q;
+        if (at(q) == kOAng) add_with_coda(o, q + 1, Vowel::Ue, true, tone, 0);
+        else if (const auto coda = coda_at(q)) add_closed(o, q, Vowel::Ue, true, *coda, tone, 0);
+        return;
+      }
+      case kMaiTaiKhu:
+        ++q;
+        if (at(q) == kOAng) {  // น็อก: a short ɔ
+          if (const auto coda = coda_at(q + 1)) add(o, q + 2, Vowel::Aw, false, *coda, tone, 0);
+        } else if (!is_thai_consonant(at(q)) || q + 1 >= s_.size()) {  // ก็, at the end of its word
+          add(o, q, Vowel::Aw, false, Coda::None, 5, 0.2);
+        } else {
+          add(o, q, Vowel::Aw, false, Coda::None, 5, 2.0);
+        }
+        return;
+      case kSaraAa:
+        add_with_coda(o, q + 1, Vowel::A, true, tone, 0);
+        return;
+      case kSaraAm: add(o, q + 1, Vowel::A, false, Coda::M, tone, 0); return;
+      default: break;
+    }
+    if (v == kOAng) add_with_coda(o, q + 1, Vowel::Aw, true, tone, 0.05);
+    // ว between consonants is the vowel ua (สวย, ส่วน, ขวด).
+    if (v == kWoWaen && letter(at(q + 1)) && !is_following_mark(at(q + 2))) {
+      if (const auto coda = coda_at(q + 1)) add(o, q + 2, Vowel::Ua, true, *coda, tone, 0.1);
+    }
+    // รร: a short a, closed by the letter after or else by n (กรรม, บรรยาย).
+    if (v == kRoRua && at(q + 1) == kRoRua && !tone) {
+      if (const auto coda = coda_at(q + 2)) add(o, q + 3, Vowel::A, false, *coda, 0, 0.1);
+      else add(o, q + 2, Vowel::A, false, Coda::N, 0, 0.1);
+      return;
+    }
+    // Unwritten vowels: o before a final (คน, ผม), ɔɔ before a final ร (พร, นคร), a alone (สบาย).
+    if (const auto coda = coda_at(q)) {
+      // อ and ว rarely begin a syllable of unwritten o (ฉลอง is cha-lɔ̌ɔŋ, ขบวน kha-buan).
+      const double carrier =
+          (o.initial == Phone::Glottal || o.initial == Phone::W) && o.second == Phone::None ? kInherentOnCarrier : 0;
+      // Nor close on the first letter of a cluster with its vowel (สตรี sa-dtrii, ไอศกรีม).
+      const double cluster = starts_true_cluster(q) && is_following_mark(at(q + 2)) ? kInherentOBeforeCluster : 0;
+      if (v == kRoRua) add(o, q + 1, Vowel::Aw, true, Coda::N, tone, 1.2);
+      else add_closed(o, q, Vowel::O, false, *coda, tone, kInherentO + carrier + cluster, true);
+    }
+    add(o, q, Vowel::A, false, Coda::None, tone, kBareA, tone == 0);
+    // บ before ริ is bɔɔ (บริษัท, บริการ, บริเวณ).
+    if (s_[o.end - 1] == kBoBaimai && o.second == Phone::None && at(q) == kRoRua && at(q + 1) == kSaraI)
+      add(o, q, Vowel::Aw, true, Coda::None, 0, -0.6);
+  }
+
+  void read_after_leading_vowel(char32_t lead, const Onset& o) {
+    size_t q = o.end;
+    int tone = tone_mark_of(at(q));
+    if (tone) ++q;
+    const char32_t v = at(q);
+    if (lead == kSaraAiMaimuan || lead == kSaraAiMaimalai) {
+      // ไทย: a ย after ไ– with no vowel of its own is silent.
+      if (lead == kSaraAiMaimalai && v == kYoYak && !is_following_mark(at(q + 1)))
+        add(o, q + 1, Vowel::A, false, Coda::J, tone, 0.2);
+      add(o, q, Vowel::A, false, Coda::J, tone, 0);
+      return;
+    }
+    if (lead == kSaraO) {
+      if (v == kSaraA) add(o, q + 1, Vowel::O, false, Coda::None, tone, 0);
+      else add_with_coda(o, q, Vowel::O, true, tone, 0, true, led_by_h(o));
+      return;
+    }
+    if (lead == kSaraAe) {
+      if (v == kSaraA) add(o, q + 1, Vowel::Ae, false, Coda::None, tone, 0);
+      else if (v == kMaiTaiKhu) {
+        if (const auto coda = coda_at(q + 1)) add(o, q + 2, Vowel::Ae, false, *coda, tone, 0);
+      } else add_with_coda(o, q, Vowel::Ae, true, tone, 0, true, led_by_h(o));
+      return;
+    }
+    // เ
+    switch (v) {
+      case kSaraA: add(o, q + 1, Vowel::E, false, Coda::None, tone, 0); return;
+      case kMaiTaiKhu:
+        if (const auto coda = coda_at(q + 1)) add(o, q + 2, Vowel::E, false, *coda, tone, 0);
+        return;
+      case kSaraAa:
+        if (at(q + 1) == kSaraA) add(o, q + 2, Vowel::Aw, false, Coda::None, tone, 0);
+        else add(o, q + 1, Vowel::A, false, Coda::W, tone, 0);
+        return;
+      case kOAng:
+        if (at(q + 1) == kSaraA) add(o, q + 2, Vowel::Oe, false, Coda::None, tone, 0);
+        else if (at(q + 1) == kRoRua && at(q + 2) == kThanthakhat && !tone) {
+          loan_er_ = true;
+          add(o, q + 1, Vowel::Oe, true, Coda::None, 0, 0);
+        } else add_with_coda(o, q + 1, Vowel::Oe, true, tone, 0);
+        return;
+      case kSaraI: {
+        ++q;
+        if (!tone && (tone = tone_mark_of(at(q)))) ++q;
+        if (const auto coda = coda_at(q)) add_closed(o, q, Vowel::Oe, true, *coda, tone, 0);
+        return;
+      }
+      case kSaraIi: case kSaraUee: {
+        ++q;
+        if (!tone && (tone = tone_mark_of(at(q)))) ++q;
+        const char32_t glide = v == kSaraIi ? kYoYak : kOAng;
+        if (at(q) != glide) return;
+        const Vowel vowel = v == kSaraIi ? Vowel::Ia : Vowel::Uea;
+        if (at(q + 1) == kSaraA) add(o, q + 2, vowel, true, Coda::None, tone, 0);
+        else add_with_coda(o, q + 1, vowel, true, tone, 0);
+        return;
+      }
+      case kYoYak:
+        if (!is_following_mark(at(q + 1))) {
+          add(o, q + 1, Vowel::Oe, true, Coda::J, tone, 0);
+          return;
+        }
+        break;
+      default: break;
+    }
+    add_with_coda(o, q, Vowel::E, true, tone, 0, true, led_by_h(o));
+  }
+
+  // A sonorant made high by a ห before it.
+  bool led_by_h(const Onset& o) const {
+    const char32_t c = o.end >= 1 ? s_[o.end - 1] : 0;
+    return o.second == Phone::None && o.cls == Class::High && o.end >= 2 && s_[o.end - 2] == kHoHip &&
+           (c == kNgoNgu || c == kNoNu || c == kMoMa || c == kWoWaen || c == kYoYak);
+  }
+
+  static void apply_tone(Reading& r, const Reading* previous) {
+    if (r.loan_er && previous) {
+      r.syllable.tone = Tone::Falling;
+      return;
+    }
+    Class cls = r.cls;
+    // An unwritten a on a high or mid consonant leads the sonorant after it:
+    // ขนม kha-nǒm, ตลาด ta-làat.
+    // อ leads only ย (อย above); อร่อย is one of the course's fixed words.
+    if (previous && previous->bare_a && previous->syllable.second == Phone::None && previous->cls != Class::Low &&
+        previous->syllable.initial != Phone::Glottal &&
+        r.sonorant_onset)
+      cls = previous->cls;
+    Syllable& s = r.syllable;
+    const bool dead = s.coda == Coda::K || s.coda == Coda::T || s.coda == Coda::P ||
+                      (s.coda == Coda::None && !s.long_vowel);
+    switch (r.tone_mark) {
+      case 1: s.tone = cls == Class::Low ? Tone::Falling : Tone::Low; return;
+      case 2: s.tone = cls == Class::Low ? Tone::High : Tone::Falling; return;
+      case 3: s.tone = Tone::High; return;
+      case 4: s.tone = Tone::Rising; return;
+      case 5: s.tone = Tone::Falling; return;
+      default: break;
+    }
+    if (cls == Class::Mid) s.tone = dead ? Tone::Low : Tone::Mid;
+    else if (cls == Class::High) s.tone = dead ? Tone::Low : Tone::Rising;
+    else s.tone = !dead ? Tone::Mid : s.long_vowel ? Tone::Falling : Tone::High;
+  }
+
+  std::u32string_view s_;
+  std::vector<Reading> readings_;
+  bool inherent_o_ = false;  // the next reading added has an unwritten o
+  bool loan_er_ = false;     // the next reading added is เ–อร์
+};
+
+}  // namespace
+
+Pronunciation pronounce_by_rules(std::u32string_view spelling) {
+  std::u32string letters;
+  for (char32_t c : spelling)
+    if (is_thai_letter(c)) letters += c;
+  // A consonant alone is the letter's name: ก is gɔɔ, ข is khɔ̌ɔ.
+  if (letters.size() == 1 && is_thai_consonant(letters[0]) && letters[0] != kRue && letters[0] != kLue) {
+    const Letter& l = kLetters[letters[0] - 0x0E01];
+    return {Syllable{l.initial, Phone::None, Vowel::Aw, true, Coda::None, l.cls == Class::High ? Tone::Rising : Tone::Mid}};
+  }
+  return Parser(letters).parse();
+}
+
+}  // namespace lomaru::thai

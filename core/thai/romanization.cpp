@@ -1,0 +1,425 @@
+#include "core/thai/romanization.h"
+
+#include <array>
+#include <stdexcept>
+
+#include "core/thai/segmenter.h"
+#include "core/thai/thai_text.h"
+
+extern "C" const char lomaru_thai_exceptions_begin[];
+extern "C" const char lomaru_thai_exceptions_end[];
+
+namespace lomaru::thai {
+
+namespace {
+
+constexpr std::string_view kCourseInitials[] = {"", "g", "kh", "ŋ", "j", "ch", "d", "dt", "t", "n", "b",
+                                                "bp", "p", "f", "m", "y", "r", "l", "w", "s", "h", ""};
+constexpr std::string_view kPaiboonInitials[] = {"", "g", "k", "ng", "j", "ch", "d", "dt", "t", "n", "b",
+                                                 "bp", "p", "f", "m", "y", "r", "l", "w", "s", "h", ""};
+constexpr std::string_view kRtgsInitials[] = {"", "k", "kh", "ng", "ch", "ch", "d", "t", "th", "n", "b",
+                                              "p", "ph", "f", "m", "y", "r", "l", "w", "s", "h", ""};
+constexpr std::string_view kIpaInitials[] = {"", "k", "kʰ", "ŋ", "t͡ɕ", "t͡ɕʰ", "d", "t", "tʰ", "n", "b",
+                                             "p", "pʰ", "f", "m", "j", "r", "l", "w", "s", "h", "ʔ"};
+
+// The vowel letters of the course and Paiboon (the same letters), IPA and RTGS.
+constexpr std::string_view kVowelLetters[] = {"a", "i", "ʉ", "u", "e", "ɛ", "o", "ɔ", "ə", "ia", "ʉa", "ua"};
+constexpr std::string_view kIpaVowels[] = {"a", "i", "ɯ", "u", "e", "ɛ", "o", "ɔ", "ɤ", "ia̯", "ɯa̯", "ua̯"};
+constexpr std::string_view kRtgsVowels[] = {"a", "i", "ue", "u", "e", "ae", "o", "o", "oe", "ia", "uea", "ua"};
+constexpr std::string_view kIpaTones[] = {"˧", "˨˩", "˥˩", "˦˥", "˩˩˦"};
+
+bool is_diphthong(Vowel v) { return v == Vowel::Ia || v == Vowel::Uea || v == Vowel::Ua; }
+
+// The first vowel letter with the tone mark on it, in NFC: precomposed for
+// a e i o u, a combining mark after ɔ ɛ ə ʉ.
+std::string with_tone(std::string_view vowel, Tone tone) {
+  if (tone == Tone::Mid) return std::string(vowel);
+  const int t = static_cast<int>(tone) - 1;  // low, falling, high, rising
+  static const std::array<std::pair<char, std::array<char32_t, 4>>, 5> precomposed = {{
+      {'a', {0xE0, 0xE2, 0xE1, 0x1CE}},
+      {'e', {0xE8, 0xEA, 0xE9, 0x11B}},
+      {'i', {0xEC, 0xEE, 0xED, 0x1D0}},
+      {'o', {0xF2, 0xF4, 0xF3, 0x1D2}},
+      {'u', {0xF9, 0xFB, 0xFA, 0x1D4}},
+  }};
+  std::string out;
+  for (const auto& [base, marked] : precomposed) {
+    if (vowel.front() == base) {
+      append_utf8(out, marked[t]);
+      out += vowel.substr(1);
+      return out;
+    }
+  }
+  static constexpr char32_t kCombining[] = {0x300, 0x302, 0x301, 0x30C};
+  const size_t first = vowel.size() >= 2 && static_cast<unsigned char>(vowel[0]) >= 0xC0 ? 2 : 1;
+  out = std::string(vowel.substr(0, first));
+  append_utf8(out, kCombining[t]);
+  out += vowel.substr(first);
+  return out;
+}
+
+std::string course_like(const Syllable& s, bool paiboon) {
+  const auto* initials = paiboon ? kPaiboonInitials : kCourseInitials;
+  std::string out(initials[static_cast<int>(s.initial)]);
+  if (s.second != Phone::None) out += initials[static_cast<int>(s.second)];
+  std::string vowel(kVowelLetters[static_cast<int>(s.vowel)]);
+  const bool diphthong = is_diphthong(s.vowel);
+  if (s.long_vowel && !diphthong) vowel += vowel;
+  // Paiboon writes the long diphthongs with the first letter doubled (iia, ʉʉa, uua).
+  if (paiboon && diphthong) vowel = std::string(vowel.substr(0, vowel.size() - 1)) + vowel;
+  switch (s.coda) {
+    case Coda::None: break;
+    case Coda::K: vowel += "k"; break;
+    case Coda::T: vowel += "t"; break;
+    case Coda::P: vowel += "p"; break;
+    case Coda::M: vowel += "m"; break;
+    case Coda::N: vowel += "n"; break;
+    case Coda::Ng: vowel += paiboon ? "ng" : "ŋ"; break;
+    case Coda::J:
+      if (paiboon) vowel += "i";
+      else vowel += (s.vowel == Vowel::A || s.vowel == Vowel::U) ? "i" : "y";
+      break;
+    case Coda::W:
+      if (s.vowel == Vowel::I) vowel += "u";
+      else if (paiboon && s.vowel == Vowel::Ia) vowel = "iao";
+      else vowel += "o";
+      break;
+  }
+  return out + with_tone(vowel, s.tone);
+}
+
+std::string rtgs(const Syllable& s) {
+  std::string out(kRtgsInitials[static_cast<int>(s.initial)]);
+  if (s.second != Phone::None) out += kRtgsInitials[static_cast<int>(s.second)];
+  if (s.coda == Coda::J || s.coda == Coda::W) {
+    // The glide endings have their own spellings (ai, oi, ui, oei, uai, ueai; ao, io, eo, aeo, iao).
+    static const std::array<std::string_view, 12> j = {"ai", "ui", "uei", "ui", "oei", "aei", "oi", "oi", "oei", "ia", "ueai", "uai"};
+    static const std::array<std::string_view, 12> w = {"ao", "io", "ueo", "uo", "eo", "aeo", "ow", "ow", "oeo", "iao", "ueao", "uao"};
+    return out + std::string((s.coda == Coda::J ? j : w)[static_cast<int>(s.vowel)]);
+  }
+  out += kRtgsVowels[static_cast<int>(s.vowel)];
+  static constexpr std::string_view kCodas[] = {"", "k", "t", "p", "m", "n", "ng", "", ""};
+  return out + std::string(kCodas[static_cast<int>(s.coda)]);
+}
+
+std::string ipa(const Syllable& s) {
+  std::string out(kIpaInitials[static_cast<int>(s.initial)]);
+  if (s.second != Phone::None) out += kIpaInitials[static_cast<int>(s.second)];
+  out += kIpaVowels[static_cast<int>(s.vowel)];
+  if (s.long_vowel && !is_diphthong(s.vowel)) out += "ː";
+  static constexpr std::string_view kCodas[] = {"", "k̚", "t̚", "p̚", "m", "n", "ŋ", "w", "j"};
+  out += kCodas[static_cast<int>(s.coda)];
+  // A short vowel with no final ends in a glottal stop (จะ, คะ).
+  if (s.coda == Coda::None && !s.long_vowel) out += "ʔ";
+  return out + std::string(kIpaTones[static_cast<int>(s.tone)]);
+}
+
+// A course syllable's letters read back: the initial, the vowel, the final.
+std::optional<Syllable> parse_course_syllable(std::u32string_view text, Tone tone) {
+  static const std::vector<std::pair<std::u32string, std::pair<Phone, Phone>>> initials = {
+      {U"khr", {Phone::Kh, Phone::R}}, {U"khl", {Phone::Kh, Phone::L}}, {U"khw", {Phone::Kh, Phone::W}},
+      {U"bpr", {Phone::P, Phone::R}},  {U"bpl", {Phone::P, Phone::L}},  {U"dtr", {Phone::T, Phone::R}},
+      {U"gr", {Phone::K, Phone::R}},   {U"gl", {Phone::K, Phone::L}},   {U"gw", {Phone::K, Phone::W}},
+      {U"pr", {Phone::Ph, Phone::R}},  {U"pl", {Phone::Ph, Phone::L}},  {U"fr", {Phone::F, Phone::R}},
+      {U"fl", {Phone::F, Phone::L}},   {U"br", {Phone::B, Phone::R}},   {U"bl", {Phone::B, Phone::L}},
+      {U"dr", {Phone::D, Phone::R}},   {U"tr", {Phone::Th, Phone::R}},  {U"kh", {Phone::Kh, Phone::None}},
+      {U"ch", {Phone::Ch, Phone::None}}, {U"bp", {Phone::P, Phone::None}}, {U"dt", {Phone::T, Phone::None}},
+      {U"g", {Phone::K, Phone::None}}, {U"ŋ", {Phone::Ng, Phone::None}}, {U"j", {Phone::C, Phone::None}},
+      {U"s", {Phone::S, Phone::None}}, {U"y", {Phone::Y, Phone::None}}, {U"d", {Phone::D, Phone::None}},
+      {U"t", {Phone::Th, Phone::None}}, {U"n", {Phone::N, Phone::None}}, {U"b", {Phone::B, Phone::None}},
+      {U"p", {Phone::Ph, Phone::None}}, {U"f", {Phone::F, Phone::None}}, {U"m", {Phone::M, Phone::None}},
+      {U"r", {Phone::R, Phone::None}}, {U"l", {Phone::L, Phone::None}}, {U"w", {Phone::W, Phone::None}},
+      {U"h", {Phone::H, Phone::None}},
+  };
+  Syllable s;
+  s.tone = tone;
+  size_t i = 0;
+  for (const auto& [letters, phones] : initials) {
+    if (text.starts_with(letters)) {
+      s.initial = phones.first;
+      s.second = phones.second;
+      i = letters.size();
+      break;
+    }
+  }
+  auto vowel_of = [](char32_t c) -> std::optional<Vowel> {
+    switch (c) {
+      case U'a': return Vowel::A;
+      case U'i': return Vowel::I;
+      case U'ʉ': return Vowel::Ue;
+      case U'u': return Vowel::U;
+      case U'e': return Vowel::E;
+      case U'ɛ': return Vowel::Ae;
+      case U'o': return Vowel::O;
+      case U'ɔ': return Vowel::Aw;
+      case U'ə': return Vowel::Oe;
+      default: return std::nullopt;
+    }
+  };
+  if (i >= text.size()) return std::nullopt;
+  const auto first = vowel_of(text[i]);
+  if (!first) return std::nullopt;
+  s.vowel = *first;
+  ++i;
+  if (i < text.size() && text[i] == U'a' && (*first == Vowel::I || *first == Vowel::Ue || *first == Vowel::U)) {
+    s.vowel = *first == Vowel::I ? Vowel::Ia : *first == Vowel::Ue ? Vowel::Uea : Vowel::Ua;
+    s.long_vowel = true;
+    ++i;
+  } else if (i < text.size() && text[i] == text[i - 1]) {
+    s.long_vowel = true;
+    ++i;
+  }
+  const std::u32string_view rest = text.substr(i);
+  if (rest.empty()) return s;
+  if (rest.size() > 1) return std::nullopt;
+  switch (rest[0]) {
+    case U'k': s.coda = Coda::K; break;
+    case U't': s.coda = Coda::T; break;
+    case U'p': s.coda = Coda::P; break;
+    case U'm': s.coda = Coda::M; break;
+    case U'n': s.coda = Coda::N; break;
+    case U'ŋ': s.coda = Coda::Ng; break;
+    case U'i': case U'y': s.coda = Coda::J; break;
+    case U'o': case U'u': s.coda = Coda::W; break;
+    default: return std::nullopt;
+  }
+  return s;
+}
+
+// Base letter and tone of a precomposed toned vowel, or {c, Mid}.
+std::pair<char32_t, std::optional<Tone>> split_tone(char32_t c) {
+  switch (c) {
+    case 0xE0: return {U'a', Tone::Low};  case 0xE2: return {U'a', Tone::Falling};
+    case 0xE1: return {U'a', Tone::High}; case 0x1CE: return {U'a', Tone::Rising};
+    case 0xE8: return {U'e', Tone::Low};  case 0xEA: return {U'e', Tone::Falling};
+    case 0xE9: return {U'e', Tone::High}; case 0x11B: return {U'e', Tone::Rising};
+    case 0xEC: return {U'i', Tone::Low};  case 0xEE: return {U'i', Tone::Falling};
+    case 0xED: return {U'i', Tone::High}; case 0x1D0: return {U'i', Tone::Rising};
+    case 0xF2: return {U'o', Tone::Low};  case 0xF4: return {U'o', Tone::Falling};
+    case 0xF3: return {U'o', Tone::High}; case 0x1D2: return {U'o', Tone::Rising};
+    case 0xF9: return {U'u', Tone::Low};  case 0xFB: return {U'u', Tone::Falling};
+    case 0xFA: return {U'u', Tone::High}; case 0x1D4: return {U'u', Tone::Rising};
+    case 0x300: return {0, Tone::Low};    case 0x302: return {0, Tone::Falling};
+    case 0x301: return {0, Tone::High};   case 0x30C: return {0, Tone::Rising};
+    default: return {c, std::nullopt};
+  }
+}
+
+bool is_space_char(char32_t c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == 0xA0 || c == 0x200B; }
+
+// Thai between spaces as single words: what the rules see without a lexicon.
+std::vector<RomanizedWord> split_without_lexicon(std::string_view text) {
+  const DecodedText d = decode_utf8(text);
+  std::vector<RomanizedWord> out;
+  for (size_t i = 0; i < d.chars.size();) {
+    const char32_t c = d.chars[i];
+    size_t j = i + 1;
+    RomanizedWord::Kind kind = RomanizedWord::Kind::Other;
+    if (is_space_char(c)) {
+      while (j < d.chars.size() && is_space_char(d.chars[j])) ++j;
+      i = j;
+      continue;
+    }
+    if (is_thai_letter(c)) {
+      while (j < d.chars.size() && (is_thai_letter(d.chars[j]) || d.chars[j] == kPaiyannoi)) ++j;
+      kind = RomanizedWord::Kind::Thai;
+    } else if (c == kMaiYamok) {
+      kind = RomanizedWord::Kind::Repeat;
+    } else {
+      while (j < d.chars.size() && !is_space_char(d.chars[j]) && !is_thai_letter(d.chars[j]) && d.chars[j] != kMaiYamok) ++j;
+    }
+    RomanizedWord word{kind, std::string(text.substr(d.offsets[i], d.offsets[j] - d.offsets[i])), {}};
+    if (kind == RomanizedWord::Kind::Thai) word.words.push_back(pronounce_by_rules(std::u32string_view(d.chars).substr(i, j - i)));
+    out.push_back(std::move(word));
+    i = j;
+  }
+  return out;
+}
+
+}  // namespace
+
+std::optional<RomanizationStyle> parse_romanization_style(std::string_view code) {
+  if (code == "course") return RomanizationStyle::Course;
+  if (code == "paiboon") return RomanizationStyle::Paiboon;
+  if (code == "rtgs") return RomanizationStyle::Rtgs;
+  if (code == "ipa") return RomanizationStyle::Ipa;
+  return std::nullopt;
+}
+
+std::string render_syllable(const Syllable& syllable, RomanizationStyle style) {
+  switch (style) {
+    case RomanizationStyle::Course: return course_like(syllable, false);
+    case RomanizationStyle::Paiboon: return course_like(syllable, true);
+    case RomanizationStyle::Rtgs: return rtgs(syllable);
+    case RomanizationStyle::Ipa: return ipa(syllable);
+  }
+  return {};
+}
+
+std::string render_word(const Pronunciation& word, RomanizationStyle style) {
+  const std::string_view joiner = style == RomanizationStyle::Rtgs ? "" : style == RomanizationStyle::Ipa ? "." : "-";
+  std::string out;
+  for (size_t i = 0; i < word.size(); ++i) {
+    if (i > 0) out += joiner;
+    out += render_syllable(word[i], style);
+  }
+  return out;
+}
+
+Result<std::vector<Pronunciation>> parse_course_romanization(std::string_view text) {
+  const auto chars = decode_utf8(text).chars;
+  std::vector<Pronunciation> words(1);
+  std::u32string letters;
+  std::optional<Tone> tone;
+  auto finish_syllable = [&]() -> bool {
+    if (letters.empty()) return false;
+    const auto syllable = parse_course_syllable(letters, tone.value_or(Tone::Mid));
+    if (!syllable) return false;
+    words.back().push_back(*syllable);
+    letters.clear();
+    tone.reset();
+    return true;
+  };
+  const Error bad{"invalid-argument", "Not a course romanization: " + std::string(text)};
+  for (char32_t c : chars) {
+    if (c == '-' || c == ' ') {
+      if (!finish_syllable()) return bad;
+      if (c == ' ') words.emplace_back();
+      continue;
+    }
+    const auto [base, marked] = split_tone(c);
+    if (marked) {
+      if (tone) return bad;
+      tone = marked;
+    }
+    if (base) letters += base;
+  }
+  if (!finish_syllable()) return bad;
+  return words;
+}
+
+Result<PronunciationExceptions> PronunciationExceptions::parse(std::string_view tsv) {
+  PronunciationExceptions out;
+  size_t line_number = 0;
+  while (!tsv.empty()) {
+    const size_t end = tsv.find('\n');
+    std::string_view line = tsv.substr(0, end);
+    tsv = end == std::string_view::npos ? std::string_view{} : tsv.substr(end + 1);
+    ++line_number;
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (line.empty() || line.front() == '#') continue;
+    const size_t tab = line.find('\t');
+    if (tab == std::string_view::npos)
+      return Error{"invalid-data", "Pronunciation exceptions, line " + std::to_string(line_number) + ": no tab."};
+    auto words = parse_course_romanization(line.substr(tab + 1));
+    if (!words)
+      return Error{"invalid-data",
+                   "Pronunciation exceptions, line " + std::to_string(line_number) + ": " + words.error().message};
+    auto spelling = decode_utf8(line.substr(0, tab)).chars;
+    out.longest_ = std::max(out.longest_, spelling.size());
+    out.entries_[std::move(spelling)] = std::move(words).value();
+  }
+  return out;
+}
+
+const PronunciationExceptions& PronunciationExceptions::embedded() {
+  static const PronunciationExceptions exceptions = [] {
+    auto parsed = parse({lomaru_thai_exceptions_begin, lomaru_thai_exceptions_end});
+    // The file is checked by the tests; a bad line here is a build fault.
+    if (!parsed) throw std::logic_error(parsed.error().message);
+    return std::move(parsed).value();
+  }();
+  return exceptions;
+}
+
+const std::vector<Pronunciation>* PronunciationExceptions::find(std::u32string_view spelling) const {
+  const auto it = entries_.find(spelling);
+  return it == entries_.end() ? nullptr : &it->second;
+}
+
+std::vector<RomanizedWord> pronounce_text(std::string_view text, const RomanizeOptions& options) {
+  if (options.rules_only) return split_without_lexicon(text);
+  const PronunciationExceptions& exceptions =
+      options.exceptions ? *options.exceptions : PronunciationExceptions::embedded();
+  const auto spans = Segmenter::shared().segment_spans(text);
+  std::vector<RomanizedWord> out;
+  for (size_t k = 0; k < spans.size();) {
+    const Segment& piece = spans[k];
+    const std::string_view written = text.substr(piece.offset, piece.length);
+    if (!is_thai_word_kind(piece.kind)) {
+      ++k;
+      if (piece.kind == SegmentKind::Space) continue;
+      const auto kind = piece.kind == SegmentKind::Repeat        ? RomanizedWord::Kind::Repeat
+                        : piece.kind == SegmentKind::Punctuation ? RomanizedWord::Kind::Punctuation
+                                                                 : RomanizedWord::Kind::Other;
+      out.push_back({kind, std::string(written), {}});
+      continue;
+    }
+    // The longest run of Thai pieces that the exceptions know, else the piece alone.
+    size_t last = k;
+    const std::vector<Pronunciation>* known = nullptr;
+    std::u32string joined;
+    for (size_t m = k; m < spans.size() && is_thai_word_kind(spans[m].kind); ++m) {
+      joined += decode_utf8(text.substr(spans[m].offset, spans[m].length)).chars;
+      if (joined.size() > exceptions.longest()) break;
+      if (const auto* found = exceptions.find(joined)) {
+        known = found;
+        last = m;
+      }
+    }
+    const uint32_t end = spans[last].offset + spans[last].length;
+    RomanizedWord word{RomanizedWord::Kind::Thai, std::string(text.substr(piece.offset, end - piece.offset)), {}};
+    if (known) word.words = *known;
+    else word.words.push_back(pronounce_by_rules(decode_utf8(written).chars));
+    out.push_back(std::move(word));
+    k = last + 1;
+  }
+  return out;
+}
+
+std::string romanize(std::string_view text, const RomanizeOptions& options) {
+  std::vector<std::string> words;
+  std::optional<Pronunciation> repeated;  // the Thai word that ๆ repeats
+  Pronunciation current;                  // that word with its repeats so far
+  bool after_repeat = false;
+  for (const RomanizedWord& piece : pronounce_text(text, options)) {
+    // นี้ after a doubled time word joins it (เร็ว ๆ นี้ reo-reo-níi).
+    if (after_repeat && piece.kind == RomanizedWord::Kind::Thai && piece.text == "นี้") {
+      for (const Pronunciation& word : piece.words) current.insert(current.end(), word.begin(), word.end());
+      words.back() = render_word(current, options.style);
+      after_repeat = false;
+      continue;
+    }
+    after_repeat = piece.kind == RomanizedWord::Kind::Repeat;
+    switch (piece.kind) {
+      case RomanizedWord::Kind::Thai:
+        for (const Pronunciation& word : piece.words) {
+          words.push_back(render_word(word, options.style));
+          repeated = current = word;
+        }
+        break;
+      case RomanizedWord::Kind::Repeat:
+        if (repeated) {
+          current.insert(current.end(), repeated->begin(), repeated->end());
+          words.back() = render_word(current, options.style);
+        }
+        break;
+      case RomanizedWord::Kind::Punctuation:
+        if (words.empty()) words.push_back(piece.text);
+        else words.back() += piece.text;
+        break;
+      case RomanizedWord::Kind::Other:
+        words.push_back(piece.text);
+        repeated.reset();
+        break;
+    }
+  }
+  std::string out;
+  for (const auto& word : words) {
+    if (!out.empty()) out += ' ';
+    out += word;
+  }
+  return out;
+}
+
+}  // namespace lomaru::thai
