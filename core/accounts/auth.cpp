@@ -14,6 +14,7 @@
 
 #include "core/accounts/user_profile.h"
 #include "core/base/log.h"
+#include "core/base/sqlite.h"
 #include "core/base/random.h"
 
 namespace lomaru::accounts {
@@ -83,47 +84,34 @@ int64_t sign_in_delay_ms(int failures) {
 // ---------------------------------------------------------------- store
 
 struct AuthService::Store {
-  sqlite3* db = nullptr;
-  std::mutex mutex;  // one statement sequence at a time
+  std::unique_ptr<sqlite::Connection> db;
+  std::mutex mutex;  // one statement sequence at a time; never held while hashing a password
 
-  ~Store() {
-    if (db) sqlite3_close_v2(db);
-  }
-
-  struct Statement {
-    sqlite3_stmt* stmt = nullptr;
-    ~Statement() {
-      if (stmt) sqlite3_finalize(stmt);
-    }
-  };
-
-  Error failure(const char* what) const {
-    return Error{"unavailable", std::string("The account store could not be ") + what + ": " + sqlite3_errmsg(db) + "."};
+  Error failure(const Error& error) const {
+    return Error{"unavailable", "The account store could not be used: " + error.message};
   }
 
   Status exec(const char* sql) {
-    if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK) return failure("written");
-    return ok_status();
+    auto status = db->exec(sql);
+    return status.ok() ? status : failure(status.error());
   }
 
   // Runs `sql` with text and integer parameters; `row` sees each result row.
   Status run(const char* sql, const std::vector<Json>& params, const std::function<void(sqlite3_stmt*)>& row = {}) {
-    Statement s;
-    if (sqlite3_prepare_v2(db, sql, -1, &s.stmt, nullptr) != SQLITE_OK) return failure("read");
+    auto statement = db->prepare(sql);
+    if (!statement) return failure(statement.error());
+    sqlite::Statement& s = statement.value();
     for (size_t i = 0; i < params.size(); ++i) {
       const int index = static_cast<int>(i) + 1;
       const Json& p = params[i];
-      if (p.is_null()) sqlite3_bind_null(s.stmt, index);
-      else if (p.is_number_integer()) sqlite3_bind_int64(s.stmt, index, p.get<int64_t>());
-      else {
-        const std::string text = p.get<std::string>();
-        sqlite3_bind_text(s.stmt, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
-      }
+      if (p.is_null()) s.bind_null(index);
+      else if (p.is_number_integer()) s.bind(index, p.get<int64_t>());
+      else s.bind(index, p.get_ref<const std::string&>());
     }
     int step;
-    while ((step = sqlite3_step(s.stmt)) == SQLITE_ROW)
-      if (row) row(s.stmt);
-    if (step != SQLITE_DONE) return failure("read");
+    while ((step = s.step()) == SQLITE_ROW)
+      if (row) row(s.get());
+    if (step != SQLITE_DONE) return failure(db->error(step, "read"));
     return ok_status();
   }
 };
@@ -249,13 +237,12 @@ Status AuthService::ensure_store() {
     fs::create_directories(options_.data_dir, ec);
     file = (options_.data_dir / "accounts.sqlite3").string();
   }
-  if (sqlite3_open_v2(file.c_str(), &store->db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
-                      nullptr) != SQLITE_OK)
-    return Error{"unavailable", "The account store could not be opened."};
-  if (file != ":memory:") ::chmod(file.c_str(), 0600);
-  sqlite3_busy_timeout(store->db, 5000);
+  auto opened = sqlite::Connection::open(
+      file, sqlite::OpenOptions{.file_mode = 0600, .subject = "The account store"});
+  if (!opened) return Error{"unavailable", "The account store could not be opened."};
+  store->db = std::move(opened).value();
   auto created = store->exec(
-      "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; PRAGMA foreign_keys=ON; PRAGMA secure_delete=ON;"
+      "PRAGMA foreign_keys=ON; PRAGMA secure_delete=ON;"
       "CREATE TABLE IF NOT EXISTS accounts ("
       "  uid TEXT PRIMARY KEY, email TEXT NOT NULL, email_key TEXT NOT NULL UNIQUE, display_name TEXT,"
       "  photo_url TEXT, created_at INTEGER NOT NULL, password_hash TEXT NOT NULL,"
@@ -406,7 +393,7 @@ Result<AuthUser> AuthService::create_account(const std::string& email, const std
          user.created_at, std::string(hash)});
     if (!status.ok()) {
       // Two creations of one address at once: the second finds the first.
-      if (sqlite3_extended_errcode(store_->db) == SQLITE_CONSTRAINT_UNIQUE)
+      if (sqlite3_extended_errcode(store_->db->handle()) == SQLITE_CONSTRAINT_UNIQUE)
         return Error{auth_errors::kEmailInUse, "An account with this e-mail address already exists."};
       return status.error();
     }
@@ -446,10 +433,10 @@ Result<AuthUser> AuthService::sign_in(const std::string& email, const std::strin
     return Error{auth_errors::kWrongPassword, "The password is not right for this account."};
   }
   {
-    std::lock_guard lock(store_->mutex);
     std::vector<Json> params{int64_t{0}, row->user.uid};
     std::string sql = "UPDATE accounts SET failed_attempts = ?, last_failed_at = 0";
-    // Hashes made with a lower cost than the current one are renewed at the next sign-in.
+    // Hashes made with a lower cost than the current one are renewed at the
+    // next sign-in; the hashing (slow on purpose) happens before the store is locked.
     if (crypto_pwhash_str_needs_rehash(row->password_hash.c_str(), options_.ops_limit, options_.mem_limit) != 0) {
       char hash[crypto_pwhash_STRBYTES];
       if (crypto_pwhash_str(hash, password.data(), password.size(), options_.ops_limit, options_.mem_limit) == 0) {
@@ -458,6 +445,7 @@ Result<AuthUser> AuthService::sign_in(const std::string& email, const std::strin
       }
     }
     sql += " WHERE uid = ?";
+    std::lock_guard lock(store_->mutex);
     auto status = store_->run(sql.c_str(), params);
     if (!status.ok()) log::warn("The sign-in record could not be updated: " + status.error().message);
   }

@@ -16,6 +16,7 @@ struct MailMessage {
   std::string body;  // plain text
 };
 
+// Sends one message per call; a transport is made for each reset and used by one thread.
 class MailTransport {
  public:
   virtual ~MailTransport() = default;

@@ -23,6 +23,7 @@ struct HttpResponse {
 };
 
 // A GET of a web address; libcurl in the program, a fake in tests.
+// Implementations may be called from any thread.
 class HttpTransport {
  public:
   virtual ~HttpTransport() = default;
@@ -51,6 +52,7 @@ inline constexpr int64_t kMaxKeysLifetimeMs = 24 * 60 * 60 * 1000;
 // A token whose key id is unknown fetches the set again, at most this often.
 inline constexpr int64_t kMinRefetchIntervalMs = 60 * 1000;
 
+// Safe to use from any thread; a fetch runs outside the lock.
 class ProviderKeys {
  public:
   explicit ProviderKeys(std::shared_ptr<HttpTransport> transport, const Clock* clock = nullptr);

@@ -33,6 +33,7 @@ struct TokenExpectations {
 // The issuers and audience of a provider ("google" or "apple") under a configuration.
 TokenExpectations token_expectations(const std::string& provider, const ProviderConfig& config);
 
+// Safe to use from any thread.
 class ProviderTokenVerifier {
  public:
   explicit ProviderTokenVerifier(std::shared_ptr<ProviderKeys> keys, const Clock* clock = nullptr);

@@ -127,20 +127,27 @@ Result<LanguageChange> LanguageService::set_selected(std::string_view code) {
   if (!is_language_code(code)) {
     return Error{"invalid-argument", "Unknown interface language \"" + std::string(code) + "\"."};
   }
-  const std::string value(code);
-  std::lock_guard order(change_order_);
   LanguageChange change;
   std::function<void(const LanguageChange&)> listener;
   {
     std::lock_guard lock(mutex_);
-    code_ = value;
-    change = {language_summary(value), ++revision_};
+    code_ = std::string(code);
+    change = {language_summary(code_), ++revision_};
     listener = listener_;
   }
   // Both keys carry the choice; the second is what the landing page reads.
-  auto written = settings_.write(kLanguageCodeKey, value);
-  if (written) written = settings_.write(kLandingLanguageKey, value);
-  // The selection holds for this run even when it could not be kept.
+  // A change made meanwhile by another caller is written again after this
+  // one, so the kept choice is always the latest.
+  Status written = ok_status();
+  for (std::string kept = change.language.code;;) {
+    written = settings_.write(kLanguageCodeKey, kept);
+    if (written) written = settings_.write(kLandingLanguageKey, kept);
+    std::lock_guard lock(mutex_);
+    if (code_ == kept) break;
+    kept = code_;
+  }
+  // The selection holds for this run even when it could not be kept. Pages
+  // order the notices by their revision.
   if (listener) listener(change);
   if (!written) return written.error();
   return change;

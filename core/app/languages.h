@@ -151,7 +151,6 @@ class LanguageService {
   std::string code_;
   uint64_t revision_ = 0;
   std::function<void(const LanguageChange&)> listener_;
-  std::mutex change_order_;  // keeps writes and notifications in the order of the changes
 };
 
 }  // namespace lomaru::app

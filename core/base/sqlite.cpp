@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 
+#include <cstring>
 #include <utility>
 
 namespace lomaru::sqlite {
@@ -88,6 +89,24 @@ std::string_view Statement::text_view(int column) const {
 int64_t Statement::integer(int column) const { return sqlite3_column_int64(statement_, column); }
 double Statement::real(int column) const { return sqlite3_column_double(statement_, column); }
 bool Statement::is_null(int column) const { return sqlite3_column_type(statement_, column) == SQLITE_NULL; }
+int Statement::column_count() const { return sqlite3_column_count(statement_); }
+
+std::string Statement::column_name(int column) const {
+  const char* name = sqlite3_column_name(statement_, column);
+  return name ? name : "";
+}
+
+Json Statement::value(int column) const {
+  switch (sqlite3_column_type(statement_, column)) {
+    case SQLITE_INTEGER: return integer(column);
+    case SQLITE_FLOAT: return real(column);
+    case SQLITE_NULL: return nullptr;
+    default: {
+      const auto* bytes = static_cast<const char*>(sqlite3_column_blob(statement_, column));
+      return std::string(bytes ? bytes : "", static_cast<size_t>(sqlite3_column_bytes(statement_, column)));
+    }
+  }
+}
 
 // ---------------------------------------------------------------- connections
 
@@ -116,6 +135,21 @@ Result<std::unique_ptr<Connection>> Connection::open(const std::filesystem::path
   }
   return connection;
 }
+
+Result<std::unique_ptr<Connection>> Connection::from_image(std::string_view bytes, std::string subject) {
+  auto opened = open(":memory:", OpenOptions{.configure = false, .subject = subject});
+  if (!opened) return opened.error();
+  auto* image = static_cast<unsigned char*>(sqlite3_malloc64(bytes.size() ? bytes.size() : 1));
+  if (!image) return Error{"resource-exhausted", subject + " does not fit in memory."};
+  std::memcpy(image, bytes.data(), bytes.size());
+  const auto size = static_cast<sqlite3_int64>(bytes.size());
+  const int rc = sqlite3_deserialize(opened.value()->handle(), "main", image, size, size,
+                                     SQLITE_DESERIALIZE_FREEONCLOSE | SQLITE_DESERIALIZE_READONLY);
+  if (rc != SQLITE_OK) return opened.value()->error(rc, "opened");
+  return opened;
+}
+
+void Connection::interrupt() { sqlite3_interrupt(db_); }
 
 Connection::~Connection() {
   for (auto& [sql, statement] : statements_) sqlite3_finalize(statement);

@@ -15,6 +15,7 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "core/base/json.h"
 #include "core/base/result.h"
 
 struct sqlite3;
@@ -53,6 +54,10 @@ class Statement {
   int64_t integer(int column) const;
   double real(int column) const;
   bool is_null(int column) const;
+  int column_count() const;
+  std::string column_name(int column) const;
+  // The column's value as JSON: integer, number, null or text (blobs as text).
+  Json value(int column) const;
 
   sqlite3_stmt* get() const { return statement_; }
 
@@ -80,6 +85,8 @@ class Connection {
  public:
   // Opens `file` (":memory:" for a database in memory).
   static Result<std::unique_ptr<Connection>> open(const std::filesystem::path& file, OpenOptions options = {});
+  // A read-only database held in memory, from the bytes of a database file.
+  static Result<std::unique_ptr<Connection>> from_image(std::string_view bytes, std::string subject = "The database");
   ~Connection();
   Connection(const Connection&) = delete;
   Connection& operator=(const Connection&) = delete;
@@ -95,6 +102,8 @@ class Connection {
 
   Error error(int code, std::string_view doing) const { return error_of(code, db_, doing, subject_); }
   int64_t changes() const;
+  // Stops a statement running on this connection (from any thread).
+  void interrupt();
   sqlite3* handle() const { return db_; }
 
  private:

@@ -25,6 +25,7 @@ struct ContentRuntimeOptions {
   std::function<Result<std::string>(std::string_view)> search_file_to_database;
 };
 
+// Safe to use from any thread once built.
 class ContentRuntime {
  public:
   explicit ContentRuntime(ContentRuntimeOptions options);

@@ -8,6 +8,8 @@
 
 namespace lomaru::planning {
 
+extern const char kPlanTaskTextsJson[];
+
 namespace {
 
 const std::set<std::string, std::less<>> kReasons = {"living", "dating", "visiting", "media", "other"};
@@ -133,64 +135,23 @@ struct PreviewTexts {
   LocalizedText description;
 };
 
-// English as in the interface's string table; the other three are fixed.
+// The preview tasks' texts, from the interface's string tables (embedded at build time).
 const std::map<std::string, PreviewTexts, std::less<>>& preview_texts() {
-  static const std::map<std::string, PreviewTexts, std::less<>> texts = {
-      {"flashcards",
-       {{{"en", "Study flashcards: Thai basics"},
-         {"fr", "Étudier les Flashcards: Bases du Thaï"},
-         {"pt-BR", "Estudar Flashcards: Básico de Tailandês"},
-         {"zh-TW", "學習字卡：泰語基礎"}},
-        {{"en", "Practice your first vocabulary set (0% mastered)"},
-         {"fr", "Pratiquez votre premier ensemble de vocabulaire (0 % maîtrisé)"},
-         {"pt-BR", "Pratique seu primeiro conjunto de vocabulário (0% dominado)"},
-         {"zh-TW", "練習第一組詞彙（0% 已掌握）"}}}},
-      {"alphabet",
-       {{{"en", "Learn the Thai alphabet"},
-         {"fr", "Apprendre l'Alphabet Thaï"},
-         {"pt-BR", "Aprender o Alfabeto Tailandês"},
-         {"zh-TW", "學習泰語字母"}},
-        {{"en", "Practice reading Thai consonants and vowels"},
-         {"fr", "Pratiquez la lecture des consonnes et voyelles thaï"},
-         {"pt-BR", "Pratique a leitura de consoantes e vogais tailandesas"},
-         {"zh-TW", "練習閱讀泰語輔音和元音"}}}},
-      {"conversation",
-       {{{"en", "Have a conversation"},
-         {"fr", "Avoir une Conversation"},
-         {"pt-BR", "Ter uma Conversa"},
-         {"zh-TW", "進行對話"}},
-        {{"en", "Practice speaking Thai for 10+ minutes"},
-         {"fr", "Pratiquez le thaï pendant 10+ minutes"},
-         {"pt-BR", "Pratique tailandês por 10+ minutos"},
-         {"zh-TW", "練習泰語對話 10 分鐘以上"}}}},
-      {"culture",
-       {{{"en", "Watch Thai content"},
-         {"fr", "Regarder du Contenu Thaï"},
-         {"pt-BR", "Assistir Conteúdo Tailandês"},
-         {"zh-TW", "觀看泰語內容"}},
-        {{"en", "Watch a Thai trend or music video"},
-         {"fr", "Regardez une Tendance ou clip musical en thaï"},
-         {"pt-BR", "Assista uma Tendência ou vídeo musical em tailandês"},
-         {"zh-TW", "觀看泰語潮流或音樂影片"}}}},
-      {"writing",
-       {{{"en", "Writing practice"},
-         {"fr", "Pratique d'Écriture"},
-         {"pt-BR", "Prática de Escrita"},
-         {"zh-TW", "書寫練習"}},
-        {{"en", "Write 5 words or sentences in Thai"},
-         {"fr", "Écrivez 5 mots ou phrases en thaï"},
-         {"pt-BR", "Escreva 5 palavras ou frases em tailandês"},
-         {"zh-TW", "用泰語書寫 5 個詞語或句子"}}}},
-      {"stories",
-       {{{"en", "Explore stories"},
-         {"fr", "Explorer les Histoires"},
-         {"pt-BR", "Explorar Histórias"},
-         {"zh-TW", "探索故事"}},
-        {{"en", "Read an interactive story in Thai"},
-         {"fr", "Lisez une histoire interactive en thaï"},
-         {"pt-BR", "Leia uma história interativa em tailandês"},
-         {"zh-TW", "閱讀泰語互動故事"}}}},
-  };
+  static const std::map<std::string, PreviewTexts, std::less<>> texts = [] {
+    const Json table = Json::parse(kPlanTaskTextsJson);
+    const auto texts_of = [&](const char* key) { return table.value(key, Json::object()).get<LocalizedText>(); };
+    std::map<std::string, PreviewTexts, std::less<>> out;
+    const std::pair<const char*, std::pair<const char*, const char*>> keys[] = {
+        {"flashcards", {"planTaskFlashcardsFallbackTitle", "planPreviewFlashcardsDescription"}},
+        {"alphabet", {"planTaskAlphabetTitle", "planTaskAlphabetDescription"}},
+        {"conversation", {"planTaskConversationTitle", "planTaskConversationDescription"}},
+        {"culture", {"planTaskCultureTitle", "planTaskCultureDescription"}},
+        {"writing", {"planTaskWritingTitle", "planTaskWritingDescription"}},
+        {"stories", {"planTaskStoriesTitle", "planTaskStoriesDescription"}},
+    };
+    for (const auto& [category, key] : keys) out[category] = {texts_of(key.first), texts_of(key.second)};
+    return out;
+  }();
   return texts;
 }
 

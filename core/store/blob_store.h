@@ -33,6 +33,7 @@ struct BlobLimits {
   uint64_t max_total_bytes = 8ull << 30;
 };
 
+// Safe to use from any thread.
 class BlobStore {
  public:
   static constexpr const char* kDownloadPrefix = "/api/blob/";

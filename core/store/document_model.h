@@ -62,6 +62,7 @@ bool is_field_transform(const Json& value);
 // dots; a segment holding dots or other punctuation is written in backticks
 // ("worksheetProgress.`1.0`"). The segment list form takes every segment as it
 // stands, so {"weeklyPoints", "2026-07"} or a Thai word needs no quoting.
+// A value; copy it freely, use each copy from one thread at a time.
 class FieldPath {
  public:
   FieldPath() = default;
@@ -133,6 +134,7 @@ struct Write {
 };
 
 // Writes applied together, all or none.
+// Built by one thread, then handed to a commit.
 class WriteBatch {
  public:
   WriteBatch& set(std::string path, Json data, SetOptions options = {});
@@ -179,6 +181,7 @@ using QueryListener = std::function<void(const Result<QuerySnapshot>&)>;
 // A live listener; cancelled when cancel() is called or the object is destroyed.
 // After cancel() returns, the listener is not called again (unless cancel() is
 // called from within the listener itself, which is allowed).
+// A move-only handle; it may be cancelled from any thread.
 class Subscription {
  public:
   Subscription() = default;

@@ -62,6 +62,7 @@ struct LearnerData {
   Json profile;  // the stored profile (null when there is none)
 };
 
+// Declared at start-up; afterwards its declarations are read from any thread.
 class Module {
  public:
   virtual ~Module() = default;
