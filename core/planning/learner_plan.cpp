@@ -135,21 +135,32 @@ struct PreviewTexts {
   LocalizedText description;
 };
 
+}  // namespace
+
+const std::vector<PreviewTextKeys>& preview_text_keys() {
+  static const std::vector<PreviewTextKeys> keys = {
+      {"flashcards", "planTaskFlashcardsFallbackTitle", "planPreviewFlashcardsDescription"},
+      {"alphabet", "planTaskAlphabetTitle", "planTaskAlphabetDescription"},
+      {"conversation", "planTaskConversationTitle", "planTaskConversationDescription"},
+      {"culture", "planTaskCultureTitle", "planTaskCultureDescription"},
+      {"writing", "planTaskWritingTitle", "planTaskWritingDescription"},
+      {"stories", "planTaskStoriesTitle", "planTaskStoriesDescription"},
+  };
+  return keys;
+}
+
+namespace {
+
 // The preview tasks' texts, from the interface's string tables (embedded at build time).
 const std::map<std::string, PreviewTexts, std::less<>>& preview_texts() {
   static const std::map<std::string, PreviewTexts, std::less<>> texts = [] {
     const Json table = Json::parse(kPlanTaskTextsJson);
-    const auto texts_of = [&](const char* key) { return table.value(key, Json::object()).get<LocalizedText>(); };
-    std::map<std::string, PreviewTexts, std::less<>> out;
-    const std::pair<const char*, std::pair<const char*, const char*>> keys[] = {
-        {"flashcards", {"planTaskFlashcardsFallbackTitle", "planPreviewFlashcardsDescription"}},
-        {"alphabet", {"planTaskAlphabetTitle", "planTaskAlphabetDescription"}},
-        {"conversation", {"planTaskConversationTitle", "planTaskConversationDescription"}},
-        {"culture", {"planTaskCultureTitle", "planTaskCultureDescription"}},
-        {"writing", {"planTaskWritingTitle", "planTaskWritingDescription"}},
-        {"stories", {"planTaskStoriesTitle", "planTaskStoriesDescription"}},
+    const auto texts_of = [&](std::string_view key) {
+      return table.value(std::string(key), Json::object()).get<LocalizedText>();
     };
-    for (const auto& [category, key] : keys) out[category] = {texts_of(key.first), texts_of(key.second)};
+    std::map<std::string, PreviewTexts, std::less<>> out;
+    for (const auto& keys : preview_text_keys())
+      out[std::string(keys.category)] = {texts_of(keys.title), texts_of(keys.description)};
     return out;
   }();
   return texts;

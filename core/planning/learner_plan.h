@@ -225,6 +225,14 @@ struct OnboardingPlan {
                 field("previewTotalPotentialPoints", &OnboardingPlan::preview_total_potential_points))
 };
 
+// The string table keys of each preview task's title and description.
+struct PreviewTextKeys {
+  std::string_view category;
+  std::string_view title;
+  std::string_view description;
+};
+const std::vector<PreviewTextKeys>& preview_text_keys();
+
 PlanPreview build_plan_preview(const LearnerPlan& plan, int weekday);
 PlanPreview build_plan_preview(const PlanSource& source, int weekday);
 int recommended_time_budget(const PlanSource& source);

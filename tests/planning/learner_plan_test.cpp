@@ -267,24 +267,20 @@ TEST(LearnerPlan, PreviewTextsAreTheStringTables) {
       if (section.is_object() && section.contains(key)) return section[key].get<std::string>();
     return std::string("<missing " + key + ">");
   };
-  const std::pair<std::string, std::pair<std::string, std::string>> keys[] = {
-      {"flashcards", {"planTaskFlashcardsFallbackTitle", "planPreviewFlashcardsDescription"}},
-      {"alphabet", {"planTaskAlphabetTitle", "planTaskAlphabetDescription"}},
-      {"conversation", {"planTaskConversationTitle", "planTaskConversationDescription"}},
-      {"culture", {"planTaskCultureTitle", "planTaskCultureDescription"}},
-      {"writing", {"planTaskWritingTitle", "planTaskWritingDescription"}},
-      {"stories", {"planTaskStoriesTitle", "planTaskStoriesDescription"}},
-  };
+
   // A 90-minute plan whose skills include all four, plus the alphabet.
   std::map<std::string, PlanTask> by_category;
   for (const auto& s : {source("fluent", "6", "living", "none", "none", "invested"),
                         source("expert", "3", "media", "intermediate", "expert", "invested")})
     for (const auto& task : build_plan_preview(s, 0).tasks) by_category[task.category] = task;
-  for (const auto& [category, key] : keys) {
+  ASSERT_EQ(preview_text_keys().size(), 6u);
+  for (const auto& keys : preview_text_keys()) {
+    const std::string category(keys.category);
     ASSERT_TRUE(by_category.contains(category)) << category;
     for (const char* code : {"en", "fr", "pt-BR", "zh-TW"}) {
-      EXPECT_EQ(by_category[category].title.at(code), text(key.first, code)) << category << " " << code;
-      EXPECT_EQ(by_category[category].description.at(code), text(key.second, code)) << category << " " << code;
+      EXPECT_EQ(by_category[category].title.at(code), text(std::string(keys.title), code)) << category << " " << code;
+      EXPECT_EQ(by_category[category].description.at(code), text(std::string(keys.description), code))
+          << category << " " << code;
     }
   }
 }
