@@ -24,8 +24,10 @@ void open_stores(App& app, const std::filesystem::path& data_dir) {
   if (documents)
     app.cloud = std::make_shared<store::CloudStore>(
         std::make_shared<store::LocalCloudBackend>(documents.value(), std::make_shared<store::AccessRules>()));
-  else
+  else {
     log::error("The document store could not be opened: " + documents.error().message);
+    app.store_error = documents.error();
+  }
   auto blobs = store::BlobStore::open(data_dir / "blobs");
   if (blobs) {
     app.blobs = blobs.value();
@@ -73,6 +75,7 @@ void install_app(App& app, const AppOptions& options, Window* window) {
   accounts.modules = &app.modules;
   accounts.cloud = app.cloud;
   accounts.blobs = app.blobs;
+  accounts.store_error = app.store_error;
   accounts.functions = app.functions;
   accounts.tasks = app.tasks.get();
   accounts.scheduler = app.scheduler.get();

@@ -42,6 +42,7 @@ struct App {
   // Documents and stored objects; null without a data folder.
   std::shared_ptr<store::CloudStore> cloud;
   std::shared_ptr<store::BlobStore> blobs;
+  std::optional<Error> store_error;  // why the documents could not be opened
   std::shared_ptr<store::ServerFunctions> functions;
   std::unique_ptr<store::OfflineCacheWarmer> warmer;
   store::Modules modules;

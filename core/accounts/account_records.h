@@ -69,6 +69,9 @@ struct AccountSnapshot {
   SignInMethods providers;
   // The hosted page of the browser sign-in, when Google or Apple is offered.
   std::optional<std::string> sign_in_page;
+  // The learner's saved data could not be opened (a damaged or locked file):
+  // the cached copy is shown read-only and nothing is written.
+  bool data_unavailable = false;
   uint64_t revision = 0;
   LOMARU_RECORD(AccountSnapshot, field("user", &AccountSnapshot::user).or_null(),
                 field("userProfile", &AccountSnapshot::user_profile).or_null(),
@@ -79,6 +82,7 @@ struct AccountSnapshot {
                 field("passwordResetAvailable", &AccountSnapshot::password_reset_available),
                 field("providers", &AccountSnapshot::providers),
                 field("signInPage", &AccountSnapshot::sign_in_page).or_null(),
+                field("dataUnavailable", &AccountSnapshot::data_unavailable),
                 field("revision", &AccountSnapshot::revision).at_least(0))
 };
 

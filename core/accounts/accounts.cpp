@@ -40,6 +40,11 @@ Error classify_delete_account_error(const Error& error) {
 }
 
 AccountService::AccountService(AccountServiceOptions options) : options_(std::move(options)) {
+  if (options_.store_error)
+    store_error_ = Error{"failed-precondition",
+                         "Your saved learning data could not be opened, so changes cannot be saved now. Nothing was "
+                         "changed, and a copy of the file was kept for recovery. (" +
+                             options_.store_error->message + ")"};
   if (options_.tasks) loads_ = options_.tasks->make_sequence();
 }
 
@@ -131,6 +136,7 @@ AccountSnapshot AccountService::snapshot_locked() const {
   snapshot.profile_load_error = held_.profile_load_error;
   snapshot.auth_hint = held_.auth_hint;
   snapshot.auth_init_error = held_.auth_init_error;
+  snapshot.data_unavailable = store_error_.has_value();
   snapshot.revision = held_.revision;
   return snapshot;
 }
@@ -239,6 +245,13 @@ void AccountService::signed_in(const AuthUser& user) {
     options_.events->emit(kProfileChangedEvent, ProfileChanged{user.uid, JsonObject{*cached}, revision});
 
   if (!options_.profiles) {
+    if (store_error_) {
+      // The documents exist but cannot be read: the cached copy (if any) is
+      // shown, marked as not loaded, and the learner is never sent to onboarding.
+      log::error("Failed to load user profile: " + store_error_->message);
+      std::lock_guard lock(mutex_);
+      held_.profile_load_error = true;
+    }
     std::lock_guard lock(mutex_);
     held_.loading = false;
     ++held_.revision;
@@ -434,29 +447,7 @@ AccountService::HeldAccount AccountService::held_account() const {
 Result<Json> AccountService::update_user_profile(const ProfileEdit& edit) {
   const Json changes = encode(edit);
   LOMARU_TRY(validate_profile_changes(changes));
-  auto [user, base, generation] = held_account();
-  if (!user) return no_account();
-  if (!options_.profiles) return Error{"unavailable", "Profiles cannot be stored without a data folder."};
-  if (!base) {
-    LOMARU_TRY_ASSIGN(base, options_.profiles->get_user_profile(store::Caller::learner(user->uid), user->uid));
-  }
-  if (!base) return Error{"not-found", "There is no profile to change yet."};
-  Json merged = merge_profile_changes(*base, changes);
-  if (merged == *base) {
-    publish_profile(generation, base, false);
-    return *base;
-  }
-  {
-    std::lock_guard lock(mutex_);
-    ++held_.writes;
-  }
-  if (auto status = options_.profiles->update_user_profile(store::Caller::learner(user->uid), user->uid, changes);
-      !status.ok()) {
-    log::error("Error updating profile: " + status.error().message);
-    return status.error();
-  }
-  publish_profile(generation, merged, false);
-  return merged;
+  return change_profile(changes);
 }
 
 Result<AccountSnapshot> AccountService::reload_profile() {
@@ -523,6 +514,7 @@ std::optional<Json> AccountService::device_info() const {
 Result<Json> AccountService::complete_onboarding(const planning::OnboardingAnswers& answers) {
   auto [user, held_profile, generation] = held_account();
   if (!user) return no_account();
+  if (store_error_) return *store_error_;
   if (!options_.profiles) return Error{"unavailable", "Profiles cannot be stored without a data folder."};
   const planning::PlanSource source = planning::plan_source_of(answers);
   const planning::OnboardingPlan plan =
@@ -538,9 +530,8 @@ Result<Json> AccountService::complete_onboarding(const planning::OnboardingAnswe
   Json profile;
   if (existing) {
     // A returning learner keeps what his profile holds; the answers fill only the gaps.
-    const Json missing = missing_onboarding_fields(*existing, fields);
-    LOMARU_TRY(options_.profiles->update_user_profile(caller, user->uid, missing));
-    profile = merge_profile_changes(*existing, missing);
+    LOMARU_TRY_ASSIGN(profile, options_.profiles->update_user_profile(caller, user->uid,
+                                                                      missing_onboarding_fields(*existing, fields)));
   } else {
     const Json module_fields = options_.modules ? options_.modules->new_profile_fields(now()) : Json::object();
     LOMARU_TRY_ASSIGN(profile, options_.profiles->create_user_profile(
@@ -560,20 +551,24 @@ Result<std::optional<PublicProfileView>> AccountService::public_profile(const st
   return std::optional<PublicProfileView>(PublicProfileView{JsonObject{*read}, profile_view(*read)});
 }
 
-// Changes written straight to the documents (photo upload, removal and
-// choice), then held and cached like any other change.
-Result<Json> AccountService::change_profile_directly(const Json& changes) {
+// Writes a change set and holds the stored result; the write compares with
+// the stored document, so equal values write nothing and a success is stored.
+Result<Json> AccountService::change_profile(const Json& changes) {
   auto [user, base, generation] = held_account();
   if (!user) return no_account();
-  if (!base) return Error{"not-found", "There is no profile to change yet."};
+  if (store_error_) return *store_error_;
+  if (!options_.profiles) return Error{"unavailable", "Profiles cannot be stored without a data folder."};
   {
     std::lock_guard lock(mutex_);
     ++held_.writes;
   }
-  LOMARU_TRY(options_.profiles->update_user_profile(store::Caller::learner(user->uid), user->uid, changes));
-  Json merged = merge_profile_changes(*base, changes);
-  publish_profile(generation, merged, false);
-  return merged;
+  auto stored = options_.profiles->update_user_profile(store::Caller::learner(user->uid), user->uid, changes);
+  if (!stored) {
+    log::error("Error updating profile: " + stored.error().message);
+    return stored.error();
+  }
+  publish_profile(generation, stored.value(), false);
+  return stored;
 }
 
 Result<Json> AccountService::upload_avatar(const std::string& bytes, const std::string& file_name,
@@ -582,7 +577,7 @@ Result<Json> AccountService::upload_avatar(const std::string& bytes, const std::
   if (!uid) return no_account();
   if (!options_.profiles) return Error{"unavailable", "Photos cannot be stored without a data folder."};
   LOMARU_TRY_ASSIGN(const std::string url, options_.profiles->store_avatar(*uid, bytes, file_name, media_type));
-  return change_profile_directly({{"customPhotoURL", url}, {"fallbackAvatar", url}});
+  return change_profile({{"customPhotoURL", url}, {"fallbackAvatar", url}});
 }
 
 Result<Json> AccountService::remove_custom_avatar() {
@@ -599,7 +594,7 @@ Result<Json> AccountService::remove_custom_avatar() {
   LOMARU_TRY(options_.profiles->remove_avatar(*uid, photo));
   Json changes = {{"customPhotoURL", nullptr}};
   if (base->value("fallbackAvatar", Json()) == Json(photo)) changes["fallbackAvatar"] = nullptr;
-  return change_profile_directly(changes);
+  return change_profile(changes);
 }
 
 Result<Json> AccountService::choose_avatar(const std::string& source) {
@@ -610,7 +605,7 @@ Result<Json> AccountService::choose_avatar(const std::string& source) {
   }
   if (!base) return signed_in_uid() ? Error{"not-found", "There is no profile to change yet."} : no_account();
   for (const auto& choice : avatar_choices(*base, seasonal()))
-    if (choice.source == source) return change_profile_directly({{"fallbackAvatar", source}});
+    if (choice.source == source) return change_profile({{"fallbackAvatar", source}});
   return Error{"invalid-argument", "That picture is not one of the avatars you can choose."};
 }
 

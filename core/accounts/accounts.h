@@ -46,6 +46,9 @@ inline constexpr int64_t kProfileRetryDelayMs = 350;
 struct AccountServiceOptions {
   std::shared_ptr<AuthService> auth;
   std::shared_ptr<UserProfileService> profiles;      // null: no documents (nothing stored)
+  // Why the documents could not be opened, when they exist but could not be
+  // (a damaged or locked file): the cached profile is then shown read-only.
+  std::optional<Error> store_error;
   std::shared_ptr<store::ServerFunctions> functions;  // holds "deleteUserAccount"
   const store::Modules* modules = nullptr;            // the data export asks them
   app::SettingsStore* settings = nullptr;             // the cache, the auth hint and exported preferences
@@ -147,12 +150,13 @@ class AccountService {
   void write_cache(const std::string& uid, const Json& profile);
   void emit_state();
   AccountSnapshot snapshot_locked() const;
-  Result<Json> change_profile_directly(const Json& changes);
+  Result<Json> change_profile(const Json& changes);
   std::optional<Json> device_info() const;
   int64_t now() const;
   bool seasonal() const;
 
   AccountServiceOptions options_;
+  std::optional<Error> store_error_;  // set once at construction
   mutable std::mutex mutex_;
   Held held_;
   std::shared_ptr<TaskRunner::Sequence> loads_;

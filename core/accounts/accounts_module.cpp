@@ -108,6 +108,7 @@ AccountsModule::AccountsModule(AccountsModuleOptions options) : stores_data_(!op
     service.profiles = std::make_shared<UserProfileService>(
         UserProfileServiceOptions{options.cloud, options.blobs, nullptr, options.scheduler});
   service.functions = options.functions;
+  service.store_error = options.store_error;
   service.modules = options.modules;
   service.settings = settings;
   service.tasks = options.tasks;

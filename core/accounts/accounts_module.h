@@ -32,6 +32,7 @@ struct AccountsModuleOptions {
   const store::Modules* modules = nullptr;
   std::shared_ptr<store::CloudStore> cloud;  // null without a data folder
   std::shared_ptr<store::BlobStore> blobs;   // null without a data folder
+  std::optional<Error> store_error;          // the documents exist but could not be opened
   std::shared_ptr<store::ServerFunctions> functions;
   TaskRunner* tasks = nullptr;
   Scheduler* scheduler = nullptr;

@@ -176,42 +176,36 @@ namespace {
 constexpr std::array<const char*, 4> kEntryMergedMaps = {"weeklyPoints", "testScores", "reviewSchedule",
                                                          "conversationPracticeCounts"};
 
-bool is_entry_merged(const std::string& key) {
+}  // namespace
+
+bool is_entry_merged(std::string_view key) {
   for (const char* name : kEntryMergedMaps)
     if (key == name) return true;
   return false;
 }
 
-void set_dotted(Json& target, const std::string& dotted, const Json& value) {
-  Json* node = &target;
-  size_t start = 0;
-  while (true) {
-    const size_t dot = dotted.find('.', start);
-    const std::string segment = dotted.substr(start, dot == std::string::npos ? std::string::npos : dot - start);
-    if (dot == std::string::npos) {
-      (*node)[segment] = value;
-      return;
+std::vector<std::pair<store::FieldPath, Json>> profile_field_updates(const Json& changes) {
+  std::vector<std::pair<store::FieldPath, Json>> updates;
+  if (!changes.is_object()) return updates;
+  for (const auto& [key, value] : changes.items()) {
+    if (key.find('.') != std::string::npos) {
+      // A dotted key addresses one entry, read by the store's own parser.
+      updates.emplace_back(store::FieldPath(key), value);
+    } else if (is_entry_merged(key) && value.is_object()) {
+      // A score map's entries are written one by one, so the others survive;
+      // an empty map changes nothing.
+      for (const auto& [entry, entry_value] : value.items())
+        updates.emplace_back(store::FieldPath::of({key, entry}), entry_value);
+    } else {
+      updates.emplace_back(store::FieldPath::of({key}), value);
     }
-    Json& next = (*node)[segment];
-    if (!next.is_object()) next = Json::object();
-    node = &next;
-    start = dot + 1;
   }
+  return updates;
 }
-}  // namespace
 
 Json merge_profile_changes(const Json& base, const Json& changes) {
   Json merged = base.is_object() ? base : Json::object();
-  if (!changes.is_object()) return merged;
-  for (const auto& [key, value] : changes.items()) {
-    if (key.find('.') != std::string::npos) {
-      set_dotted(merged, key, value);
-    } else if (is_entry_merged(key) && value.is_object() && merged.contains(key) && merged[key].is_object()) {
-      for (const auto& [entry, entry_value] : value.items()) merged[key][entry] = entry_value;
-    } else {
-      merged[key] = value;
-    }
-  }
+  for (auto& [path, value] : profile_field_updates(changes)) store::set_field(merged, path, std::move(value));
   return merged;
 }
 

@@ -14,6 +14,7 @@
 #include "core/base/json.h"
 #include "core/base/result.h"
 #include "core/planning/learner_plan.h"
+#include "core/store/document_model.h"
 
 namespace lomaru::accounts {
 
@@ -69,10 +70,18 @@ Json missing_onboarding_fields(const Json& profile, const Json& fields);
 
 // ---------------------------------------------------------------- changes
 
-// The profile after `changes`: top-level fields replace, except the maps
-// weeklyPoints, testScores, reviewSchedule and conversationPracticeCounts,
-// whose entries are laid over the held entries. A dotted key such as
-// "weeklyPoints.2026-07" sets that one entry.
+// The maps weeklyPoints, testScores, reviewSchedule and
+// conversationPracticeCounts, whose entries a change lays over the held ones.
+bool is_entry_merged(std::string_view field);
+
+// The field updates a change set makes: top-level fields replace, a score
+// map's entries are each their own update, and a dotted key such as
+// "weeklyPoints.2026-07" or "worksheetProgress.`1.0`" addresses one entry (one
+// parser, the store's). The stored document and the held copy both apply
+// exactly these, so they always agree.
+std::vector<std::pair<store::FieldPath, Json>> profile_field_updates(const Json& changes);
+
+// The profile after `changes` (profile_field_updates laid over `base`).
 Json merge_profile_changes(const Json& base, const Json& changes);
 
 // True when applying `changes` to `base` leaves it exactly as it was, so

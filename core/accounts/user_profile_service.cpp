@@ -74,21 +74,27 @@ Result<Json> UserProfileService::create_user_profile(const store::Caller& caller
   return document;
 }
 
-Status UserProfileService::update_user_profile(const store::Caller& caller, const std::string& uid, const Json& changes) {
+Result<Json> UserProfileService::update_user_profile(const store::Caller& caller, const std::string& uid,
+                                                     const Json& changes) {
   if (!changes.is_object()) return Error{"invalid-argument", "The profile changes must be a record of fields."};
   store::FieldUpdates updates;
-  for (const auto& [key, value] : changes.items()) {
-    // A plain key is one field stored whole; a dotted key addresses one entry of a map.
-    store::FieldPath path = key.find('.') == std::string::npos ? store::FieldPath::of({key}) : store::FieldPath(key);
-    if (auto status = path.check(); !status.ok()) return status;
-    updates.emplace_back(std::move(path), value);
+  for (auto& [path, value] : profile_field_updates(changes)) {
+    if (auto status = path.check(); !status.ok()) return status.error();
+    updates.emplace_back(std::move(path), std::move(value));
   }
-  if (updates.empty()) return ok_status();
-  store::WriteBatch batch;
-  batch.update(std::string(kUsersCollection) + "/" + uid, std::move(updates));
-  if (auto patch = public_profile_patch(uid, changes))
-    batch.set(std::string(kPublicProfilesCollection) + "/" + uid, *patch, store::SetOptions{true});
-  return options_.cloud->commit(caller, batch);
+  const std::string user_path = std::string(kUsersCollection) + "/" + uid;
+  const auto patch = public_profile_patch(uid, changes);
+  // Compared with the stored document inside the transaction: an answer of
+  // success always means the values are stored, whatever another writer did.
+  return options_.cloud->run_transaction(caller, [&](store::Transaction& tx) -> Result<Json> {
+    LOMARU_TRY_ASSIGN(const auto stored, tx.get(user_path));
+    if (!stored.exists) return Error{"not-found", "There is no profile to change yet."};
+    Json after = merge_profile_changes(stored.data, changes);
+    if (after == stored.data) return after;
+    tx.update(user_path, updates);
+    if (patch) tx.set(std::string(kPublicProfilesCollection) + "/" + uid, *patch, store::SetOptions{true});
+    return after;
+  }, store::TransactionOptions{kProfileWriteAttempts});
 }
 
 // ---------------------------------------------------------------- photos

@@ -21,6 +21,8 @@
 namespace lomaru::accounts {
 
 inline constexpr int64_t kProfileReadRetryDelayMs = 350;
+// A profile write is one learner's: contention is brief, so it may try often.
+inline constexpr int kProfileWriteAttempts = 30;
 
 struct UserProfileServiceOptions {
   std::shared_ptr<store::CloudStore> cloud;
@@ -43,9 +45,11 @@ class UserProfileService {
   // the profile written. `module_fields` are the modules' starting fields.
   Result<Json> create_user_profile(const store::Caller& caller, const AccountIdentity& account, const Json& fields,
                                    const Json& module_fields, const std::optional<Json>& device_info);
-  // Updates users/{uid} with every top-level field of `changes` whole (dotted
-  // keys address one entry) and mirrors public fields to public_profiles/{uid}.
-  Status update_user_profile(const store::Caller& caller, const std::string& uid, const Json& changes);
+  // Applies `changes` to users/{uid} (profile_field_updates) and mirrors the
+  // public fields to public_profiles/{uid}, in one transaction that compares
+  // with the stored document: nothing is written when nothing would change.
+  // Returns the stored profile after the change.
+  Result<Json> update_user_profile(const store::Caller& caller, const std::string& uid, const Json& changes);
   // Stores an uploaded photo at profile-photos/<uid>/avatar.<ext> and returns its address.
   Result<std::string> store_avatar(const std::string& uid, std::string_view bytes, std::string_view file_name,
                                    std::string_view media_type);

@@ -359,10 +359,27 @@ DocumentStore::~DocumentStore() {
   idle_readers_.clear();
 }
 
+void keep_damaged_copy(const std::filesystem::path& file) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(file.parent_path(), ec))
+    if (entry.path().filename().string().starts_with(file.filename().string() + ".damaged-")) return;  // kept already
+  const std::string stamp = std::to_string(system_clock().now_ms());
+  for (const char* suffix : {"", "-wal"}) {
+    const fs::path from = file.string() + suffix;
+    if (fs::exists(from, ec)) fs::copy_file(from, file.string() + ".damaged-" + stamp + suffix, ec);
+  }
+  log::warn("The document store file is damaged; a copy was kept as " + file.filename().string() + ".damaged-" + stamp);
+}
+
 Result<std::shared_ptr<DocumentStore>> DocumentStore::open(const std::filesystem::path& file,
                                                            DocumentStoreOptions options) {
   std::shared_ptr<DocumentStore> store(new DocumentStore(file, options));
-  if (auto s = store->initialise(); !s) return s.error();
+  if (auto s = store->initialise(); !s) {
+    // A damaged file is never written over: a copy is kept aside for recovery.
+    if (s.error().code == "data-loss") keep_damaged_copy(file);
+    return s.error();
+  }
   store->hub_ = std::make_shared<ListenerHub>(store);
   store->hub_->start();
   return store;

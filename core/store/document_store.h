@@ -50,9 +50,14 @@ struct CommitResult {
   uint64_t version = 0;     // the version the written documents got
 };
 
+// Copies a damaged store file (and its log) aside, once.
+void keep_damaged_copy(const std::filesystem::path& file);
+
 class DocumentStore : public std::enable_shared_from_this<DocumentStore> {
  public:
-  // Opens (creating when needed) the store file; its folder must exist.
+  // Opens (creating when needed) the store file; its folder must exist. A
+  // file that proves damaged ("data-loss") is left as it is, and a copy of it
+  // is kept beside it once ("<name>.damaged-<time>") for recovery.
   static Result<std::shared_ptr<DocumentStore>> open(const std::filesystem::path& file,
                                                      DocumentStoreOptions options = {});
   ~DocumentStore();

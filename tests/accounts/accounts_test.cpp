@@ -300,6 +300,60 @@ TEST_F(AccountsTest, AnotherModulesWriteReachesTheHeldProfileAndItsCache) {
   EXPECT_EQ(read_cached_profile(settings_->read_text(profile_cache_key(uid)), uid).profile->at("reviewSchedule"), schedule);
 }
 
+TEST_F(AccountsTest, ASaveAnswersSuccessOnlyWhenItIsStoredWhateverAnotherClientDid) {
+  const std::string uid = sign_up_with_profile();
+  // A second client of the same account, whose held copy goes stale.
+  AccountServiceOptions other;
+  other.auth = auth_;
+  other.profiles = std::make_shared<UserProfileService>(UserProfileServiceOptions{cloud_, blobs_, &clock_, nullptr});
+  other.modules = &modules_;
+  other.clock = &clock_;
+  AccountService second(std::move(other));
+  second.start();
+  ASSERT_EQ(second.snapshot().user->uid, uid);
+  ASSERT_TRUE(second.update_user_profile(ProfileEdit{"Bea"}).ok());
+  // The first client still holds "Ana" when it saves "Ana": that is a change of the store.
+  ASSERT_TRUE(accounts_->update_user_profile(ProfileEdit{"Ana"}).ok());
+  EXPECT_EQ(document("users/" + uid).data["firstName"], "Ana");
+  settle();
+  EXPECT_EQ(profile()["firstName"], "Ana");
+}
+
+TEST_F(AccountsTest, ALoadThatBeganBeforeAWriteDoesNotPutTheOldProfileBack) {
+  const std::string uid = sign_up_with_profile();
+  backend_->close_gate();
+  restart(/*background=*/true);  // the cached profile shows; the load waits behind the gate
+  ASSERT_TRUE(accounts_->update_user_profile(ProfileEdit{"Bea"}).ok());
+  backend_->open_gate();
+  tasks_->shutdown();
+  settle();
+  EXPECT_EQ(profile()["firstName"], "Bea");
+  EXPECT_EQ(document("users/" + uid).data["firstName"], "Bea");
+}
+
+TEST_F(AccountsTest, DocumentsThatCannotBeOpenedShowTheCachedCopyReadOnly) {
+  const std::string uid = sign_up_with_profile();
+  const Json cached = profile();
+  accounts_.reset();
+  AccountServiceOptions options;
+  options.auth = auth_;
+  options.settings = settings_.get();
+  options.clock = &clock_;
+  options.store_error = Error{"data-loss", "The document store file is damaged: file is not a database"};
+  AccountService damaged(std::move(options));
+  damaged.start();
+  const AccountSnapshot state = damaged.snapshot();
+  ASSERT_TRUE(state.user);
+  ASSERT_TRUE(state.user_profile);
+  EXPECT_EQ(state.user_profile->value, cached);  // never onboarding
+  EXPECT_TRUE(state.profile_load_error);
+  EXPECT_TRUE(state.data_unavailable);
+  auto refused = damaged.update_user_profile(ProfileEdit{"Bea"});
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error().code, "failed-precondition");
+  EXPECT_FALSE(damaged.complete_onboarding(kAnswers).ok());
+}
+
 TEST_F(AccountsTest, RestartShowsTheCachedProfileBeforeTheLoadFinishes) {
   const std::string uid = sign_up_with_profile();
   const Json cached = profile();

@@ -124,6 +124,33 @@ TEST(ProfileChanges, MergeOneLevelForScoreMapsOnly) {
   EXPECT_EQ(merged["firstName"], "Bea");
 }
 
+// The held copy and the stored document apply the same updates: one path
+// parser (a quoted segment stays one key) and one rule for score maps.
+TEST(ProfileChanges, TheStoreAndTheHeldCopyApplyTheSameUpdates) {
+  const Json base = {{"testScores", {{"1.0", 80}}}, {"worksheetProgress", {{"1.0", {{"a", 1}}}}}};
+  const struct {
+    const char* name;
+    Json changes;
+    Json expected;  // of the changed field
+    const char* field;
+  } cases[] = {
+      {"a score map's entries are laid over the others", {{"testScores", {{"1.1", 90}}}},
+       {{"1.0", 80}, {"1.1", 90}}, "testScores"},
+      {"an empty score map changes nothing", {{"testScores", Json::object()}}, {{"1.0", 80}}, "testScores"},
+      {"a quoted segment is one key", {{"worksheetProgress.`1.1`", {{"b", 2}}}},
+       {{"1.0", {{"a", 1}}}, {"1.1", {{"b", 2}}}}, "worksheetProgress"},
+      {"another map is replaced whole", {{"worksheetProgress", {{"2.0", {{"c", 3}}}}}}, {{"2.0", {{"c", 3}}}},
+       "worksheetProgress"},
+  };
+  for (const auto& c : cases) {
+    const Json held = merge_profile_changes(base, c.changes);
+    EXPECT_EQ(held[c.field], c.expected) << c.name;
+    Json stored = base;
+    for (auto& [path, value] : profile_field_updates(c.changes)) store::set_field(stored, path, value);
+    EXPECT_EQ(stored, held) << c.name;
+  }
+}
+
 TEST(ProfileChanges, EqualValuesAreNoChange) {
   const Json base = {{"firstName", "Ana"}, {"totalPoints", 40}, {"testScores", {{"1.0", 80}, {"1.1", 70}}}};
   EXPECT_TRUE(profile_changes_are_noop(base, {{"firstName", "Ana"}}));

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <fstream>
 #include <thread>
 
 #include "tests/store/document_store_testing.h"
@@ -413,6 +414,30 @@ TEST(DocumentStore, AFullDiskRefusesTheWriteAndKeepsWhatItHad) {
   }
   expect_all_there(mount_point, written, padding);
   EXPECT_EQ(integrity(mount_point / "documents.sqlite3"), "ok");
+}
+
+}  // namespace
+}  // namespace lomaru::store
+
+namespace lomaru::store {
+namespace {
+
+TEST(DocumentStoreDamage, ADamagedFileIsNeverWrittenOverAndACopyIsKept) {
+  store_testing::ScratchDir dir;
+  const auto file = dir.path() / "documents.sqlite3";
+  const std::string garbage(8192, 'x');
+  std::ofstream(file, std::ios::binary) << garbage;
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    auto opened = DocumentStore::open(file);
+    ASSERT_FALSE(opened);
+    EXPECT_EQ(opened.error().code, "data-loss");
+  }
+  std::ifstream in(file, std::ios::binary);
+  EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()), garbage);
+  int copies = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+    if (entry.path().filename().string().starts_with("documents.sqlite3.damaged-")) ++copies;
+  EXPECT_EQ(copies, 1);  // kept once, not at every start
 }
 
 }  // namespace
