@@ -14,7 +14,7 @@ endfunction()
 # lomaru_embed_text(TARGET SYMBOL NAMESPACE FILE): compiles FILE's text into
 # TARGET as `const char SYMBOL[]` in NAMESPACE, rebuilt when the file changes.
 function(lomaru_embed_text target symbol namespace input)
-  set(output ${CMAKE_BINARY_DIR}/generated/${symbol}.cpp)
+  set(output ${CMAKE_BINARY_DIR}/generated/${target}_${symbol}.cpp)
   add_custom_command(
     OUTPUT ${output}
     COMMAND ${CMAKE_COMMAND} -DINPUT=${input} -DOUTPUT=${output} -DSYMBOL=${symbol} -DNAMESPACE=${namespace}
