@@ -1,7 +1,8 @@
 # The content build. The content compiler turns data/curriculum into the
 # thirteen curriculum databases (embedded under assets/databases/), and into the
 # compiled catalog and content manifest, which lomaru_core_content carries.
-# The step reruns only when a curriculum file or the compiler changes.
+# The step reruns only when a curriculum file or the compiler changes. Every
+# unit is finished, so a warning of the course checks fails the build.
 add_subdirectory(${PROJECT_SOURCE_DIR}/tools/content_compiler ${CMAKE_BINARY_DIR}/tools/content_compiler)
 
 set(LOMARU_CONTENT_OUT ${CMAKE_BINARY_DIR}/content)
@@ -16,6 +17,7 @@ add_custom_command(
   COMMAND lomaru_content_compiler --source ${PROJECT_SOURCE_DIR}/data/curriculum
           --databases ${LOMARU_CONTENT_DIR} --generated ${LOMARU_CONTENT_SOURCE}
           --manifest ${LOMARU_CONTENT_MANIFEST} --stamp ${LOMARU_CONTENT_STAMP}
+          --warnings-as-errors-through-unit 6
   DEPENDS lomaru_content_compiler ${LOMARU_CURRICULUM_SOURCES}
   COMMENT "Compiling the curriculum")
 

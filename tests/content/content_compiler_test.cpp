@@ -309,3 +309,29 @@ TEST(WriteIfChanged, LeavesAnUnchangedFileAlone) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Translations, AreLaidIntoTheTextsTheyTranslate) {
+  Json lesson = Json::parse(R"({"id": "1.0", "title": {"en": "Greetings", "de-DE": "Grüße"},
+    "vocabulary": [{"thai": "น้ำ", "phonetic": "náam", "translations": {"en": "water"}}],
+    "worksheet": [{"type": "CULTURAL_NOTE", "title": {"en": "Wai"}, "content": {"en": "Old text"}}]})");
+  const Json file = Json::parse(R"({
+    "/vocabulary/0/translations": {"en": "water", "text": "eau"},
+    "/worksheet/0/title": {"en": "Wai", "text": ""},
+    "/worksheet/0/content": {"en": "Older text", "text": "Ancien texte"},
+    "/vocabulary/0/thai": {"en": "น้ำ", "text": "eau"},
+    "/worksheet/9/title": {"en": "Wai", "text": "Wai"}})");
+  std::vector<LessonFault> faults;
+  const TranslationResult result = apply_translations(lesson, "fr", file, "translations/fr/1.0.json", faults);
+  EXPECT_EQ(result.applied, 1u);
+  EXPECT_EQ(result.stale, 1u);  // its English changed since it was translated
+  EXPECT_EQ(lesson["vocabulary"][0]["translations"]["fr"], "eau");
+  EXPECT_FALSE(lesson["worksheet"][0]["title"].contains("fr"));    // empty: not translated yet
+  EXPECT_FALSE(lesson["worksheet"][0]["content"].contains("fr"));  // stale: left out
+  ASSERT_EQ(faults.size(), 2u);  // a plain Thai text and a missing item are not translatable texts
+  EXPECT_EQ(faults[0].field, "/vocabulary/0/thai");
+  EXPECT_EQ(faults[1].field, "/worksheet/9/title");
+}
+
+}  // namespace

@@ -30,9 +30,12 @@ const std::map<int, int> kReviewLesson = {{1, 21}, {2, 18}, {3, 15}, {4, 13}, {5
 
 // Thai spellings that are different words taught in different lessons.
 const std::set<std::string> kHomographs = {
+    "ขา",   // leg (2.5); a woman's sweet answer when called, and after a name: คุณแม่ขา (3.0)
+    "คับ",  // tight (1.18); chat spelling of ครับ (6.3)
     "ตา",   // grandfather (1.14); eye (2.5)
+    "ถูก",  // cheap (1.7); the passive marker: ถูกขโมย, ถูกไล่ออก (5.3)
     "สาย",  // late (1.11); line, call (2.7)
-    "หลัง",  // after (1.19); back of the body (2.5)
+    "หลัง",  // after (1.19); back of the body (2.5); classifier for houses (3.14)
 };
 
 std::string read_text(const fs::path& path) {
@@ -322,14 +325,16 @@ TEST(CourseVocabulary, NoWordIsListedTwiceInALesson) {
 }
 
 TEST(CourseVocabulary, AWordIsTaughtInOneLessonOnly) {
+  // Each alternative counts on its own: ถูก/โดน teaches ถูก as much as ถูก alone does.
   std::map<std::string, std::string> owner;
   for (const Lesson& lesson : course().lessons) {
     for (const json& item : lesson.doc.at("vocabulary")) {
-      const std::string thai = item.value("thai", "");
-      const auto [it, first] = owner.emplace(thai, lesson.id());
-      if (!first && it->second != lesson.id()) {
-        EXPECT_TRUE(kHomographs.count(thai))
-            << thai << " is taught in " << it->second << " and again in " << lesson.id();
+      for (const std::string& thai : split(item.value("thai", ""), "/")) {
+        const auto [it, first] = owner.emplace(thai, lesson.id());
+        if (!first && it->second != lesson.id()) {
+          EXPECT_TRUE(kHomographs.count(thai))
+              << thai << " is taught in " << it->second << " and again in " << lesson.id();
+        }
       }
     }
   }

@@ -15,7 +15,7 @@ namespace fs = std::filesystem;
 namespace {
 
 const char* const kEnglishUnitTitles[] = {"Essential Foundations",           "Expanding Daily Life",
-                                          "Culture & Nuance",                "Specialized & Academic Language",
+                                          "Culture & Nuance",                "Formal Thai & Everyday Admin",
                                           "Advanced Expression",             "Mastering Native Speech"};
 
 std::string read_file(const fs::path& path) {
@@ -82,6 +82,41 @@ void exec(sqlite3* db, const char* sql) {
 
 }  // namespace
 
+TranslationResult apply_translations(Json& lesson, const std::string& language, const Json& translations,
+                                     const std::string& file, std::vector<LessonFault>& faults) {
+  TranslationResult result;
+  if (!translations.is_object()) {
+    faults.push_back({file, "", "must be an object from a text's JSON pointer to its translation"});
+    return result;
+  }
+  for (const auto& [pointer, entry] : translations.items()) {
+    Json* target = nullptr;
+    try {
+      target = &lesson.at(Json::json_pointer(pointer));
+    } catch (const Json::exception&) {
+    }
+    if (!target || !target->is_object() || !target->contains("en") || !(*target)["en"].is_string()) {
+      faults.push_back({file, pointer, "names no translatable text of the lesson"});
+      continue;
+    }
+    if (!entry.is_object() || !entry.contains("en") || !entry["en"].is_string() || !entry.contains("text") ||
+        !entry["text"].is_string()) {
+      faults.push_back({file, pointer, "must be {\"en\": the English text, \"text\": its translation}"});
+      continue;
+    }
+    const std::string text = entry["text"].get<std::string>();
+    if (text.empty()) continue;
+    if (entry["en"] != (*target)["en"]) {
+      ++result.stale;
+      continue;
+    }
+    // A translation written into the lesson itself wins.
+    if (!target->contains(language)) (*target)[language] = text;
+    ++result.applied;
+  }
+  return result;
+}
+
 Sources load_sources(const fs::path& curriculum_dir) {
   Sources sources;
   const fs::path lessons_dir = curriculum_dir / "lessons";
@@ -108,6 +143,39 @@ Sources load_sources(const fs::path& curriculum_dir) {
   for (auto& [_, file] : found) sources.lessons.push_back(std::move(file));
   if (sources.lessons.empty() && sources.faults.empty()) sources.notes.push_back("no lessons found in " + lessons_dir.string());
 
+  const fs::path translations_dir = curriculum_dir / "translations";
+  if (fs::is_directory(translations_dir)) {
+    const auto& languages = content_languages();
+    for (const auto& language_dir : fs::directory_iterator(translations_dir)) {
+      if (!language_dir.is_directory()) continue;
+      const std::string code = language_dir.path().filename().string();
+      if (code == "en" || std::find(languages.begin(), languages.end(), code) == languages.end()) {
+        sources.faults.push_back({"translations/" + code, "", "is not a translation language's folder"});
+        continue;
+      }
+      size_t stale = 0;
+      for (const auto& entry : fs::directory_iterator(language_dir.path())) {
+        if (!entry.is_regular_file() || entry.path().extension() != ".json") continue;
+        const std::string display = "translations/" + code + "/" + entry.path().filename().string();
+        const std::string id = entry.path().stem().string();
+        auto lesson = std::find_if(sources.lessons.begin(), sources.lessons.end(),
+                                   [&](const LessonSourceFile& l) { return l.lesson["id"] == id; });
+        if (lesson == sources.lessons.end()) {
+          sources.faults.push_back({display, "", "translates a lesson that does not exist"});
+          continue;
+        }
+        try {
+          stale += apply_translations(lesson->lesson, code, Json::parse(read_file(entry.path())), display, sources.faults).stale;
+        } catch (const Json::parse_error& e) {
+          sources.faults.push_back({display, "", std::string("is not valid JSON (") + e.what() + ")"});
+        }
+      }
+      if (stale > 0)
+        sources.notes.push_back(code + ": " + std::to_string(stale) +
+                                " translations are of an older English text and were left out");
+    }
+  }
+
   const fs::path units_path = curriculum_dir / "units.json";
   if (!fs::exists(units_path)) {
     sources.units = default_units();
@@ -121,7 +189,23 @@ Sources load_sources(const fs::path& curriculum_dir) {
       sources.faults.push_back({"units.json", "", std::string("is not valid JSON (") + e.what() + ")"});
     }
   }
+  const fs::path exceptions_path = curriculum_dir / "check-exceptions.json";
+  if (fs::exists(exceptions_path)) {
+    try {
+      sources.check_exceptions =
+          parse_check_exceptions(Json::parse(read_file(exceptions_path)), "check-exceptions.json", sources.faults);
+    } catch (const Json::parse_error& e) {
+      sources.faults.push_back({"check-exceptions.json", "", std::string("is not valid JSON (") + e.what() + ")"});
+    }
+  }
   return sources;
+}
+
+std::vector<CourseWarning> course_warnings(const Sources& sources) {
+  std::vector<Json> lessons;
+  lessons.reserve(sources.lessons.size());
+  for (const auto& file : sources.lessons) lessons.push_back(file.lesson);
+  return course_warnings(lessons, sources.check_exceptions);
 }
 
 CompiledContent compile_content(const Sources& sources) {

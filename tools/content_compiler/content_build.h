@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/base/json.h"
+#include "tools/content_compiler/course_checks.h"
 #include "tools/content_compiler/lesson_source.h"
 #include "tools/content_compiler/lesson_validator.h"
 
@@ -24,12 +25,30 @@ struct LessonSourceFile {
 struct Sources {
   std::vector<LessonSourceFile> lessons;  // in course order
   Json units;                             // [{id, title: {code: text}}], six entries
+  CheckExceptions check_exceptions;       // check-exceptions.json, when there is one
   std::vector<LessonFault> faults;
   std::vector<std::string> notes;  // things worth printing that do not fail the build
 };
 
-// Reads and validates data/curriculum (lessons/*.json and units.json).
+// Reads and validates data/curriculum (lessons/*.json, units.json and, when
+// present, check-exceptions.json), and lays each language's translations
+// (translations/<code>/<lesson id>.json) into the lessons' texts.
 Sources load_sources(const std::filesystem::path& curriculum_dir);
+
+// Lays one language's translations of one lesson into its translatable texts.
+// The file maps a text's JSON pointer in the lesson to {"en": the English it
+// translates, "text": the translation}. An empty translation is skipped; one
+// whose English has changed since is stale: it is left out and counted. A
+// pointer that names no translatable text is a fault.
+struct TranslationResult {
+  size_t applied = 0;
+  size_t stale = 0;
+};
+TranslationResult apply_translations(Json& lesson, const std::string& language, const Json& translations,
+                                     const std::string& file, std::vector<LessonFault>& faults);
+
+// The course checks (course_checks.h) over the loaded lessons.
+std::vector<CourseWarning> course_warnings(const Sources& sources);
 
 // One row of the `lessons` table.
 struct LessonRow {

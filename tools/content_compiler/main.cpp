@@ -2,8 +2,11 @@
 // and the content manifest. A malformed lesson fails the build, naming the file
 // and the field.
 //   lomaru_content_compiler --source DIR [--databases DIR --generated FILE.cpp
-//                           --manifest FILE.json --stamp FILE --dictionary-version V]
-// With only --source it validates and reports coverage.
+//                           --manifest FILE.json --stamp FILE --dictionary-version V
+//                           --warnings-as-errors-through-unit N]
+// With only --source it validates and reports coverage. The course checks
+// (course_checks.h) print warnings; with --warnings-as-errors-through-unit N a
+// warning in a lesson of units 1 to N fails the build and nothing is written.
 #include <sodium.h>
 
 #include <algorithm>
@@ -22,7 +25,8 @@ namespace {
 
 int usage() {
   std::cerr << "usage: lomaru_content_compiler --source DIR [--databases DIR] [--generated FILE.cpp]\n"
-               "                               [--manifest FILE.json] [--stamp FILE] [--dictionary-version V]\n";
+               "                               [--manifest FILE.json] [--stamp FILE] [--dictionary-version V]\n"
+               "                               [--warnings-as-errors-through-unit N]\n";
   return 2;
 }
 
@@ -53,6 +57,29 @@ int main(int argc, char** argv) {
   if (!sources.faults.empty()) {
     for (const auto& fault : sources.faults) std::cerr << "content error: " << fault.to_string() << "\n";
     std::cerr << "content compiler: " << sources.faults.size() << " fault(s) in the curriculum sources; nothing was written\n";
+    return 1;
+  }
+
+  int strict_through_unit = 0;
+  if (args.count("warnings-as-errors-through-unit")) {
+    const std::string& unit = args["warnings-as-errors-through-unit"];
+    if (unit.size() != 1 || unit[0] < '0' || unit[0] > '6') return usage();
+    strict_through_unit = unit[0] - '0';
+  }
+  const auto warnings = course_warnings(sources);
+  size_t untaught = 0, strict = 0;
+  for (const auto& warning : warnings) {
+    std::cout << "content warning: " << warning.to_string() << "\n";
+    untaught += warning.check == "untaught";
+    strict += warning.unit <= strict_through_unit;
+  }
+  if (!warnings.empty()) {
+    std::cout << "content: " << warnings.size() << " warning(s): " << untaught << " word(s) used before they are taught, "
+              << warnings.size() - untaught << " inconsistent token cut(s)\n";
+  }
+  if (strict > 0) {
+    std::cerr << "content compiler: " << strict << " warning(s) in units 1 to " << strict_through_unit
+              << ", which must have none; nothing was written\n";
     return 1;
   }
 
