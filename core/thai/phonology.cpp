@@ -89,6 +89,7 @@ constexpr double kLeadBeforeSonorant = 0.6;  // a high consonant leading a sonor
 constexpr double kLeadBeforeOther = 1.2;
 constexpr double kLeadOther = 2.0;  // a mid or low consonant leading under a leading vowel
 constexpr double kSilentInnerVowel = 0.7;
+constexpr double kRelinkedFinal = 0.3;  // the final after ั read again with its own vowel
 constexpr double kSilentInnerRo = 0.5;  // a ร after a final left unsaid inside a compound (บัตรเครดิต)
 constexpr double kOpenAfterLeadingH = 0.3;  // an open vowel on a sonorant led by ห (เหง is hěeŋ, not ŋěe)  // a vowel left unsaid inside a compound (ชาตินิยม)  // a high consonant leading another consonant under a leading vowel
 
@@ -119,6 +120,7 @@ struct Reading {
   bool bare_a = false;       // a lone consonant read with unwritten short a
   bool sonorant_onset = false;  // a single low sonorant, which a bare a before it may lead
   bool doubled = false;      // the final letter is read again as the next initial
+  bool bare_next = true;     // … with an unwritten a (else with its written vowel)
   bool inherent_o = false;   // a consonant and a final with unwritten o between (คน)
   bool loan_er = false;      // เ–อร์ of an English loan (มิเตอร์), falling after the first syllable
   std::optional<Syllable> lead;  // a consonant with unwritten a before the syllable (เขมา)
@@ -153,7 +155,7 @@ class Parser {
       read_at(p);
       for (const Reading& r : readings_) {
         // A doubled final must be followed by its letter read with an unwritten a.
-        const double rest = r.doubled ? best_bare[r.end] : best[r.end];
+        const double rest = r.doubled && r.bare_next ? best_bare[r.end] : best[r.end];
         if (rest == kNone) continue;
         double cost = r.cost + rest;
         // C1C2C3 is C1a-C2oC3 far more often than C1oC2-C3a (ขนม, สนุก).
@@ -182,7 +184,7 @@ class Parser {
     bool has_previous = false, bare_next = false;
     for (size_t p = 0; p < n && best[p] != kNone;) {
       Reading r = bare_next ? chosen_bare[p] : chosen[p];
-      bare_next = r.doubled;
+      bare_next = r.doubled && r.bare_next;
       if (!r.skip) {
         if (r.lead) {
           // Its unwritten a is a dead syllable; a high or mid one leads a sonorant.
@@ -289,10 +291,13 @@ class Parser {
     return out;
   }
 
+  // A doubled final (end at its letter) is read again with an unwritten a
+  // after it, unless `bare_next` is false: then with the letter's own vowel.
   void add(const Onset& o, size_t end, Vowel v, bool long_vowel, Coda coda, int tone, double cost, bool bare_a = false,
-           bool doubled = false) {
+           bool doubled = false, bool bare_next = true) {
     Reading r;
     r.doubled = doubled;
+    r.bare_next = bare_next;
     r.inherent_o = inherent_o_;
     r.loan_er = loan_er_;
     inherent_o_ = loan_er_ = false;
@@ -463,6 +468,11 @@ class Parser {
         }
         if (const auto coda = coda_at(q)) add_closed(o, q, Vowel::A, false, *coda, tone, 0);
         add_silent_last_vowel(o, q, Vowel::A, false, tone, 0);
+        // ั needs a final: a letter with a vowel of its own after it closes
+        // the syllable and begins the next (ประวัติศาสตร์ wat-ti-saat, อัฐิ at-thi).
+        if (const Letter* l = letter(at(q)); l && l->coda != Coda::None && (at(q + 1) == kSaraI || at(q + 1) == kSaraU) &&
+                                               at(q + 2) != kThanthakhat)
+          add(o, q, Vowel::A, false, l->coda, tone, kRelinkedFinal, false, true, false);
         return;
       }
       case kSaraI: case kSaraIi: case kSaraUe: case kSaraU: case kSaraUu: {
