@@ -89,6 +89,7 @@ constexpr double kLeadBeforeSonorant = 0.6;  // a high consonant leading a sonor
 constexpr double kLeadBeforeOther = 1.2;
 constexpr double kLeadOther = 2.0;  // a mid or low consonant leading under a leading vowel
 constexpr double kSilentInnerVowel = 0.7;
+constexpr double kLink = -1.0;  // more for a final read again where Pali and Sanskrit do (links())
 constexpr double kRelinkedFinal = 0.3;  // the final after ั read again with its own vowel
 constexpr double kSilentInnerRo = 0.5;  // a ร after a final left unsaid inside a compound (บัตรเครดิต)
 constexpr double kOpenAfterLeadingH = 0.3;  // an open vowel on a sonorant led by ห (เหง is hěeŋ, not ŋěe)  // a vowel left unsaid inside a compound (ชาตินิยม)  // a high consonant leading another consonant under a leading vowel
@@ -141,9 +142,50 @@ struct Onset {
 
 class Parser {
  public:
-  explicit Parser(std::u32string_view s) : s_(s) {}
+  explicit Parser(std::u32string_view s) : s_(s), link_at_(s.size(), false) {}
 
   Pronunciation parse() {
+    std::vector<Reading> path = solve();
+    // A final of that reading followed by a syllable of its own may be read
+    // again where Pali and Sanskrit words link (links()); the second reading
+    // decides only there, so that the syllables stay as the first found them.
+    link_at_.assign(s_.size(), false);
+    bool any = false;
+    for (size_t k = 0; k + 1 < path.size(); ++k) {
+      const Reading& r = path[k];
+      if (r.skip || r.doubled || r.syllable.coda == Coda::None || r.end == 0) continue;
+      const size_t q = r.end - 1;
+      if (is_thai_consonant(at(q)) && !path[k + 1].skip && !path[k + 1].lead && links(q, r.tone_mark))
+        any = link_at_[q] = true;
+    }
+    if (any) path = solve();
+    Pronunciation out;
+    Reading previous;
+    bool has_previous = false;
+    for (Reading& r : path) {
+      if (r.skip) continue;
+      if (r.lead) {
+        // Its unwritten a is a dead syllable; a high or mid one leads a sonorant.
+        Reading lead;
+        lead.syllable = *r.lead;
+        lead.cls = r.lead_cls;
+        lead.bare_a = true;
+        apply_tone(lead, nullptr);
+        out.push_back(lead.syllable);
+        previous = lead;
+        has_previous = true;
+      }
+      apply_tone(r, has_previous ? &previous : nullptr);
+      out.push_back(r.syllable);
+      previous = r;
+      has_previous = true;
+    }
+    return out;
+  }
+
+ private:
+  // The cheapest readings of the whole spelling, in order.
+  std::vector<Reading> solve() {
     const size_t n = s_.size();
     constexpr double kNone = std::numeric_limits<double>::infinity();
     std::vector<double> best(n + 1, kNone), best_bare(n + 1, kNone);
@@ -179,35 +221,17 @@ class Parser {
         chosen[p].skip = true;
       }
     }
-    Pronunciation out;
-    Reading previous;
-    bool has_previous = false, bare_next = false;
+    std::vector<Reading> path;
+    bool bare_next = false;
     for (size_t p = 0; p < n && best[p] != kNone;) {
-      Reading r = bare_next ? chosen_bare[p] : chosen[p];
+      const Reading& r = bare_next ? chosen_bare[p] : chosen[p];
       bare_next = r.doubled && r.bare_next;
-      if (!r.skip) {
-        if (r.lead) {
-          // Its unwritten a is a dead syllable; a high or mid one leads a sonorant.
-          Reading lead;
-          lead.syllable = *r.lead;
-          lead.cls = r.lead_cls;
-          lead.bare_a = true;
-          apply_tone(lead, nullptr);
-          out.push_back(lead.syllable);
-          previous = lead;
-          has_previous = true;
-        }
-        apply_tone(r, has_previous ? &previous : nullptr);
-        out.push_back(r.syllable);
-        previous = r;
-        has_previous = true;
-      }
+      path.push_back(r);
       p = r.end;
     }
-    return out;
+    return path;
   }
 
- private:
   char32_t at(size_t i) const { return i < s_.size() ? s_[i] : 0; }
 
   // Where letters silenced by ์ after a syllable end (จันทร์, ศาสตร์,
@@ -378,7 +402,42 @@ class Parser {
                         f == kYoYak || f == kWoWaen;
     if (coda != Coda::J && coda != Coda::W && letter(at(q + 1)) && !is_following_mark(at(q + 1)) &&
         !is_leading_vowel(at(q + 1)))
-      add(o, q, v, long_vowel, coda, tone, cost + (native ? kDoubleNative : kDoubleLoan), false, true);
+      add(o, q, v, long_vowel, coda, tone, cost + (native ? kDoubleNative : kDoubleLoan) + (link_at_[q] ? kLink : 0),
+          false, true);
+  }
+
+  // Whether the final at q, read again, is a linking syllable of Pali and
+  // Sanskrit (ราชการ raat-cha-gaan, มัธยม mat-tha-yom). Not where the next
+  // letter follows the final as Pali and Sanskrit write their consonant
+  // groups: a letter of the final's own row of the alphabet (สัญญา, มัจฉา,
+  // สัมผัส, and a sibilant before its row: เศรษฐี, คริสต์), or ห after a
+  // final (ตัณหา, ปัญหา); not where either letter is one those languages
+  // lack (ซ ฝ ฟ ฮ: วัคซีน) or either syllable has a tone mark, a Thai vowel
+  // (ือ ึ) or a leading ห; not before a cluster.
+  bool links(size_t q, int tone) const {
+    const char32_t f = at(q), c = at(q + 1), next = at(q + 2);
+    if (tone || f == kRoRua || !is_thai_consonant(c) || c == kRue || c == kLue || c == kHoHip) return false;
+    if (c == f || (row_of(f) == row_of(c) && row_of(f) != kNoRow)) return false;
+    if (thai_only(f) || thai_only(c) || starts_true_cluster(q + 1, true)) return false;
+    return !is_tone_mark(next) && next != kSaraUe && next != kSaraUee;
+  }
+
+  // The row (วรรค) of the Pali alphabet a consonant belongs to: ก จ ฏ ต ป
+  // (the sibilants ศ ษ ส with the rows they are said in), or none (ย ร ล ว
+  // ห ฬ อ).
+  static constexpr int kNoRow = 5;
+  static int row_of(char32_t c) {
+    if (c >= kKoKai && c <= kNgoNgu) return 0;
+    if ((c >= kChoChan && c <= kYoYing) || c == kSoSala) return 1;
+    if ((c >= 0x0E0E && c <= kNoNen) || c == kSoRusi) return 2;  // ฎ … ณ
+    if ((c >= kDoDek && c <= kNoNu) || c == kSoSua) return 3;
+    if (c >= kBoBaimai && c <= kMoMa) return 4;
+    return kNoRow;
+  }
+
+  // Letters Thai added for its own sounds, absent from Pali and Sanskrit.
+  static bool thai_only(char32_t c) {
+    return c == 0x0E03 || c == 0x0E05 || c == kSoSo || c == kFoFan || c == 0x0E1D || c == 0x0E2E;
   }
 
   static int tone_mark_of(char32_t c) {
@@ -640,6 +699,7 @@ class Parser {
   std::vector<Reading> readings_;
   bool inherent_o_ = false;  // the next reading added has an unwritten o
   bool loan_er_ = false;     // the next reading added is เ–อร์
+  std::vector<bool> link_at_;  // finals that may link (parse())
 };
 
 }  // namespace
