@@ -381,6 +381,14 @@ class Parser {
   // that native words never end in make that likelier.
   void add_closed(const Onset& o, size_t q, Vowel v, bool long_vowel, Coda coda, int tone, double cost,
                   bool inherent_o = false) {
+    // ย and ว close only the vowels Thai has glide endings for (–าย –ัย –ุย
+    // –อย โ–ย เ–ย –วย เ–ือย; –าว –ิว เ–็ว เ–ว แ–ว เ–ียว); after any other
+    // they begin a syllable of their own (อริยะ a-ri-ya, ชีวภาพ chii-wa-phaap).
+    // At the end of a word a few more are heard in interjections and Chinese names (หูย, กึ๋ย, โถว).
+    const bool last = q + 1 == s_.size();
+    if ((coda == Coda::J && !glide_j_after(v, long_vowel, inherent_o) && !(last && (v == Vowel::U || v == Vowel::Ue))) ||
+        (coda == Coda::W && !glide_w_after(v, long_vowel) && !(last && v == Vowel::O && long_vowel)))
+      return;
     inherent_o_ = inherent_o;
     // Before a final, e ɛ and ɔ written long are mostly said short under ่
     // (เล่น, แต่ง, กล่อง, อร่อย), and e also under ้ (เต้น); ɛ and ɔ under ้
@@ -438,6 +446,23 @@ class Parser {
   // Letters Thai added for its own sounds, absent from Pali and Sanskrit.
   static bool thai_only(char32_t c) {
     return c == 0x0E03 || c == 0x0E05 || c == kSoSo || c == kFoFan || c == 0x0E1D || c == 0x0E2E;
+  }
+
+  static bool glide_j_after(Vowel v, bool long_vowel, bool inherent_o) {
+    switch (v) {
+      case Vowel::A: case Vowel::Aw: case Vowel::Ua: case Vowel::Uea: return true;
+      case Vowel::U: return !long_vowel;
+      case Vowel::O: return !inherent_o;
+      case Vowel::Oe: return long_vowel;
+      default: return false;
+    }
+  }
+  static bool glide_w_after(Vowel v, bool long_vowel) {
+    switch (v) {
+      case Vowel::A: case Vowel::E: case Vowel::Ae: case Vowel::Ia: return true;
+      case Vowel::I: return !long_vowel;
+      default: return false;
+    }
   }
 
   static int tone_mark_of(char32_t c) {
