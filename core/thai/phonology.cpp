@@ -90,6 +90,7 @@ constexpr double kLeadBeforeOther = 1.2;
 constexpr double kLeadOther = 2.0;  // a mid or low consonant leading under a leading vowel
 constexpr double kSilentInnerVowel = 0.7;
 constexpr double kLink = -1.0;  // more for a final read again where Pali and Sanskrit do (links())
+constexpr double kOpenBeforeRo = -1.5;  // C-ɔɔ-ra before a consonant, where ร could close C-ɔɔn
 constexpr double kRelinkedFinal = 0.3;  // the final after ั read again with its own vowel
 constexpr double kSilentInnerRo = 0.5;  // a ร after a final left unsaid inside a compound (บัตรเครดิต)
 constexpr double kOpenAfterLeadingH = 0.3;  // an open vowel on a sonorant led by ห (เหง is hěeŋ, not ŋěe)  // a vowel left unsaid inside a compound (ชาตินิยม)  // a high consonant leading another consonant under a leading vowel
@@ -448,6 +449,16 @@ class Parser {
     return c == 0x0E03 || c == 0x0E05 || c == kSoSo || c == kFoFan || c == 0x0E1D || c == 0x0E2E;
   }
 
+  // The letter after q begins a syllable that a Pali or Sanskrit word could
+  // have: a consonant of those languages, without a tone mark or a Thai vowel.
+  bool pali_like_after(size_t q) const {
+    const char32_t c = at(q + 1), next = at(q + 2);
+    if (!is_thai_consonant(c) || c == kRue || c == kLue || c == kRoRua || thai_only(c)) return false;
+    if ((c == kHoHip && is_low_sonorant(next)) || starts_true_cluster(q + 1, true)) return false;
+    return !is_tone_mark(next) && next != kSaraUe && next != kSaraUee && next != kSaraAm &&
+           !(next == kMaiHanAkat && at(q + 3) == kWoWaen);
+  }
+
   static bool glide_j_after(Vowel v, bool long_vowel, bool inherent_o) {
     switch (v) {
       case Vowel::A: case Vowel::Aw: case Vowel::Ua: case Vowel::Uea: return true;
@@ -607,7 +618,16 @@ class Parser {
           (o.initial == Phone::Glottal || o.initial == Phone::W) && o.second == Phone::None ? kInherentOnCarrier : 0;
       // Nor close on the first letter of a cluster with its vowel (สตรี sa-dtrii, ไอศกรีม).
       const double cluster = starts_true_cluster(q) && is_following_mark(at(q + 2)) ? kInherentOBeforeCluster : 0;
-      if (v == kRoRua) add(o, q + 1, Vowel::Aw, true, Coda::N, tone, 1.2);
+      if (v == kRoRua) {
+        add(o, q + 1, Vowel::Aw, true, Coda::N, tone, 1.2);
+        // Before another consonant the ร of a Pali or Sanskrit word begins a
+        // syllable: C-ɔɔ-ra (ทรมาน thɔɔ-ra-maan, มรดก mɔɔ-ra-dok, ธรณี),
+        // unless C and ร make a cluster (กรด, ครอง). The ร then has an unwritten a.
+        if (!tone && o.second == Phone::None && o.end == q && at(q - 1) != kRoRua && !starts_true_cluster(q - 1) &&
+            q + 2 < s_.size() && at(q + 1) != kOAng && at(q + 1) != kWoWaen && at(q + 2) != kThanthakhat &&
+            pali_like_after(q))
+          add(o, q, Vowel::Aw, true, Coda::None, 0, kOpenBeforeRo, false, true);
+      }
       else add_closed(o, q, Vowel::O, false, *coda, tone, kInherentO + carrier + cluster, true);
     }
     add(o, q, Vowel::A, false, Coda::None, tone, kBareA, tone == 0);
