@@ -91,6 +91,7 @@ constexpr double kLeadOther = 2.0;  // a mid or low consonant leading under a le
 constexpr double kSilentInnerVowel = 0.7;
 constexpr double kLink = -1.0;  // more for a final read again where Pali and Sanskrit do (links())
 constexpr double kOpenBeforeRo = -1.5;  // C-ɔɔ-ra before a consonant, where ร could close C-ɔɔn
+constexpr double kLongBeforeRo = -2.6;  // a long vowel and ra before a consonant, where ร could close the vowel
 constexpr double kRelinkedFinal = 0.3;  // the final after ั read again with its own vowel
 constexpr double kSilentInnerRo = 0.5;  // a ร after a final left unsaid inside a compound (บัตรเครดิต)
 constexpr double kOpenAfterLeadingH = 0.3;  // an open vowel on a sonorant led by ห (เหง is hěeŋ, not ŋěe)  // a vowel left unsaid inside a compound (ชาตินิยม)  // a high consonant leading another consonant under a leading vowel
@@ -367,6 +368,14 @@ class Parser {
     }
     const auto coda = coda_at(q);
     if (coda) add_closed(o, q, v, long_vowel, *coda, tone, cost);
+    // A ร after a long vowel and before another consonant of a Pali or
+    // Sanskrit word begins a syllable with an unwritten a (สารภาพ saa-ra-phaap,
+    // มารยาท, พิจารณา, โทรทัศน์), but not after เ–ีย (เสถียร), where it makes a cluster with the
+    // consonant before it (โปรตีน, เครดิต) nor in การ (การพิจารณา, ตุลาการ).
+    const bool kaan = v == Vowel::A && q >= 2 && at(q - 2) == kKoKai && at(q - 1) == kSaraAa;
+    if (coda && at(q) == kRoRua && long_vowel && v != Vowel::Ia && !tone && q + 2 < s_.size() && at(q + 2) != kThanthakhat && !kaan &&
+        !clusters_with_ro(o.end - 1) && pali_like_after(q))
+      add(o, q, v, long_vowel, Coda::None, tone, cost + kLongBeforeRo, false, true);
     // A consonant that could close the syllable mostly does (หมากรุก is
     // maak-ruk, not maa-kruk).
     // But not before a cluster with its vowel (ภาษากลาง, กระบี่กระบอง).
@@ -447,6 +456,14 @@ class Parser {
   // Letters Thai added for its own sounds, absent from Pali and Sanskrit.
   static bool thai_only(char32_t c) {
     return c == 0x0E03 || c == 0x0E05 || c == kSoSo || c == kFoFan || c == 0x0E1D || c == 0x0E2E;
+  }
+
+  // The consonant at q and a ร after it can be read as one cluster.
+  bool clusters_with_ro(size_t q) const {
+    if (at(q + 1) != kRoRua) return false;
+    for (const Onset& o : onsets(q))
+      if (o.second == Phone::R) return true;
+    return false;
   }
 
   // The letter after q begins a syllable that a Pali or Sanskrit word could
