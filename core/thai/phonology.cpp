@@ -400,12 +400,7 @@ class Parser {
         (coda == Coda::W && !glide_w_after(v, long_vowel) && !(last && v == Vowel::O && long_vowel)))
       return;
     inherent_o_ = inherent_o;
-    // Before a final, e ɛ and ɔ written long are mostly said short under ่
-    // (เล่น, แต่ง, กล่อง, อร่อย), and e also under ้ (เต้น); ɛ and ɔ under ้
-    // mostly keep their length (แท้ง, น้อง).
-    if (coda != Coda::W && ((tone == 1 && (v == Vowel::E || v == Vowel::Ae || v == Vowel::Aw)) ||
-                            (tone == 2 && v == Vowel::E)))
-      long_vowel = false;
+    if (said_short(v, o.cls, tone, coda)) long_vowel = false;
     add(o, q + 1, v, long_vowel, coda, tone, cost);
     // A ร after the final at the end of a word is not said (บัตร, สมัคร, เพชร).
     inherent_o_ = inherent_o;
@@ -474,6 +469,25 @@ class Parser {
     if ((c == kHoHip && is_low_sonorant(next)) || starts_true_cluster(q + 1, true)) return false;
     return !is_tone_mark(next) && next != kSaraUe && next != kSaraUee && next != kSaraAm &&
            !(next == kMaiHanAkat && at(q + 3) == kWoWaen);
+  }
+
+  // Before a final, e ɛ and ɔ written long are mostly said short under a
+  // tone mark: e under ่ and ้ (เล่น, เต้น); ɛ under ่ (แต่ง) but not ้
+  // (แท้ง); ɔ under ่ (กล่อง, อร่อย) but not in –่อน after a mid or high
+  // consonant (ก่อน, อ่อน), and under ้ after a mid or high consonant (ห้อง,
+  // กล้อง, ก้อย) but not before น (ก้อน), nor after a low one (น้อง, ร้อน).
+  // Under ๊ and ๋ all three are short (เก๋ง, แบ๊ว, ก๊อก).
+  static bool said_short(Vowel v, Class cls, int tone, Coda coda) {
+    if (coda == Coda::W || coda == Coda::None) return false;
+    if (tone == 3 || tone == 4) return v == Vowel::E || v == Vowel::Ae || v == Vowel::Aw;
+    switch (v) {
+      case Vowel::E: return tone == 1 || tone == 2;
+      case Vowel::Ae: return tone == 1;
+      case Vowel::Aw:
+        if (tone == 1) return !(coda == Coda::N && cls != Class::Low);
+        return tone == 2 && cls != Class::Low && coda != Coda::N;
+      default: return false;
+    }
   }
 
   static bool glide_j_after(Vowel v, bool long_vowel, bool inherent_o) {
