@@ -92,6 +92,7 @@ constexpr double kSilentInnerVowel = 0.7;
 constexpr double kLink = -1.0;  // more for a final read again where Pali and Sanskrit do (links())
 constexpr double kOpenBeforeRo = -1.5;  // C-ɔɔ-ra before a consonant, where ร could close C-ɔɔn
 constexpr double kLongBeforeRo = -2.6;  // a long vowel and ra before a consonant, where ร could close the vowel
+constexpr double kDoubleCluster = -0.3;  // a final read again as the head of a cluster
 constexpr double kRelinkedFinal = 0.3;  // the final after ั read again with its own vowel
 constexpr double kSilentInnerRo = 0.5;  // a ร after a final left unsaid inside a compound (บัตรเครดิต)
 constexpr double kOpenAfterLeadingH = 0.3;  // an open vowel on a sonorant led by ห (เหง is hěeŋ, not ŋěe)  // a vowel left unsaid inside a compound (ชาตินิยม)  // a high consonant leading another consonant under a leading vowel
@@ -115,6 +116,11 @@ bool is_low_sonorant(char32_t c) {
          c == kLoLing || c == kWoWaen || c == kLoChula;
 }
 
+// How the letter of a doubled final is read again: with an unwritten a
+// (ราชการ), as the head of a cluster (อัตรา) or with its own vowel
+// (ประวัติศาสตร์).
+enum class Next : uint8_t { Bare, Cluster, Written };
+
 // A syllable as the parser reads it: what the tone rules need besides the phonemes.
 struct Reading {
   Syllable syllable;
@@ -123,7 +129,7 @@ struct Reading {
   bool bare_a = false;       // a lone consonant read with unwritten short a
   bool sonorant_onset = false;  // a single low sonorant, which a bare a before it may lead
   bool doubled = false;      // the final letter is read again as the next initial
-  bool bare_next = true;     // … with an unwritten a (else with its written vowel)
+  Next next = Next::Bare;    // … with an unwritten a, in a cluster, or with its written vowel
   bool inherent_o = false;   // a consonant and a final with unwritten o between (คน)
   bool loan_er = false;      // เ–อร์ of an English loan (มิเตอร์), falling after the first syllable
   std::optional<Syllable> lead;  // a consonant with unwritten a before the syllable (เขมา)
@@ -190,16 +196,19 @@ class Parser {
   std::vector<Reading> solve() {
     const size_t n = s_.size();
     constexpr double kNone = std::numeric_limits<double>::infinity();
-    std::vector<double> best(n + 1, kNone), best_bare(n + 1, kNone);
-    std::vector<Reading> chosen(n + 1), chosen_bare(n + 1);
+    std::vector<double> best(n + 1, kNone), best_bare(n + 1, kNone), best_cluster(n + 1, kNone);
+    std::vector<Reading> chosen(n + 1), chosen_bare(n + 1), chosen_cluster(n + 1);
     best[n] = 0;
     // Backwards, so that each position knows the cheapest reading of the rest.
     for (size_t p = n; p-- > 0;) {
       readings_.clear();
       read_at(p);
       for (const Reading& r : readings_) {
-        // A doubled final must be followed by its letter read with an unwritten a.
-        const double rest = r.doubled && r.bare_next ? best_bare[r.end] : best[r.end];
+        // A doubled final must be followed by its letter read with an unwritten
+        // a (or as the head of a cluster, or with its written vowel).
+        const double rest = !r.doubled || r.next == Next::Written ? best[r.end]
+                            : r.next == Next::Bare                ? best_bare[r.end]
+                                                                  : best_cluster[r.end];
         if (rest == kNone) continue;
         double cost = r.cost + rest;
         // C1C2C3 is C1a-C2oC3 far more often than C1oC2-C3a (ขนม, สนุก).
@@ -209,6 +218,10 @@ class Parser {
         if (r.bare_a && cost < best_bare[p]) {
           best_bare[p] = cost;
           chosen_bare[p] = r;
+        }
+        if (r.syllable.second != Phone::None && cost < best_cluster[p]) {
+          best_cluster[p] = cost;
+          chosen_cluster[p] = r;
         }
         if (cost < best[p]) {
           best[p] = cost;
@@ -224,10 +237,10 @@ class Parser {
       }
     }
     std::vector<Reading> path;
-    bool bare_next = false;
+    Next next = Next::Written;
     for (size_t p = 0; p < n && best[p] != kNone;) {
-      const Reading& r = bare_next ? chosen_bare[p] : chosen[p];
-      bare_next = r.doubled && r.bare_next;
+      const Reading& r = next == Next::Bare ? chosen_bare[p] : next == Next::Cluster ? chosen_cluster[p] : chosen[p];
+      next = r.doubled ? r.next : Next::Written;
       path.push_back(r);
       p = r.end;
     }
@@ -317,13 +330,12 @@ class Parser {
     return out;
   }
 
-  // A doubled final (end at its letter) is read again with an unwritten a
-  // after it, unless `bare_next` is false: then with the letter's own vowel.
+  // A doubled final (end at its letter) is read again as `next` says.
   void add(const Onset& o, size_t end, Vowel v, bool long_vowel, Coda coda, int tone, double cost, bool bare_a = false,
-           bool doubled = false, bool bare_next = true) {
+           bool doubled = false, Next next = Next::Bare) {
     Reading r;
     r.doubled = doubled;
-    r.bare_next = bare_next;
+    r.next = next;
     r.inherent_o = inherent_o_;
     r.loan_er = loan_er_;
     inherent_o_ = loan_er_ = false;
@@ -413,6 +425,12 @@ class Parser {
     const char32_t f = at(q);
     const bool native = f == kKoKai || f == kNgoNgu || f == kDoDek || f == kNoNu || f == kBoBaimai || f == kMoMa ||
                         f == kYoYak || f == kWoWaen;
+    // A final ต or ป after a short written vowel and before ร is also read
+    // as the head of the cluster ตร or ปร (อัตรา at-traa, ศัตรู, อัปรีย์).
+    if (!tone && !long_vowel && !inherent_o && (at(q) == kToTao || at(q) == kPoPla) && at(q + 1) == kRoRua &&
+        at(q + 2) != kRoRua &&
+        at(q + 2) != kThanthakhat && !is_tone_mark(at(q + 2)))
+      add(o, q, v, long_vowel, coda, tone, cost + kDoubleCluster, false, true, Next::Cluster);
     if (coda != Coda::J && coda != Coda::W && letter(at(q + 1)) && !is_following_mark(at(q + 1)) &&
         !is_leading_vowel(at(q + 1)))
       add(o, q, v, long_vowel, coda, tone, cost + (native ? kDoubleNative : kDoubleLoan) + (link_at_[q] ? kLink : 0),
@@ -597,7 +615,7 @@ class Parser {
         // the syllable and begins the next (ประวัติศาสตร์ wat-ti-saat, อัฐิ at-thi).
         if (const Letter* l = letter(at(q)); l && l->coda != Coda::None && (at(q + 1) == kSaraI || at(q + 1) == kSaraU) &&
                                                at(q + 2) != kThanthakhat)
-          add(o, q, Vowel::A, false, l->coda, tone, kRelinkedFinal, false, true, false);
+          add(o, q, Vowel::A, false, l->coda, tone, kRelinkedFinal, false, true, Next::Written);
         return;
       }
       case kSaraI: case kSaraIi: case kSaraUe: case kSaraU: case kSaraUu: {
