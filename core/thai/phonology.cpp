@@ -150,7 +150,14 @@ struct Onset {
 
 class Parser {
  public:
-  explicit Parser(std::u32string_view s) : s_(s), link_at_(s.size(), false) {}
+  explicit Parser(std::u32string_view s) : s_(s), link_at_(s.size(), false) {
+    for (size_t i = 0; i < s.size(); ++i) {
+      const char32_t c = s[i];
+      has_tone_mark_ = has_tone_mark_ || is_tone_mark(c);
+      indic_ = indic_ || c == 0x0E06 || c == 0x0E0C || (c >= 0x0E0E && c <= 0x0E13) || c == 0x0E18 || c == 0x0E20 ||
+               c == kSoSala || c == kSoRusi || c == kLoChula || (c == kRoRua && i + 1 < s.size() && s[i + 1] == kRoRua);
+    }
+  }
 
   Pronunciation parse() {
     std::vector<Reading> path = solve();
@@ -188,6 +195,12 @@ class Parser {
       previous = r;
       has_previous = true;
     }
+    // –เ–ียม ending a longer word without tone marks is the -ium of Western
+    // loans, said falling (แคลเซียม, ยูเรเนียม); Thai and Pali words have a
+    // tone mark or other letters (ค่าธรรมเนียม).
+    if (out.size() >= 2 && previous.cls != Class::High && !previous.tone_mark && out.back().vowel == Vowel::Ia &&
+        out.back().coda == Coda::M && !has_tone_mark_ && !indic_)
+      out.back().tone = Tone::Falling;
     return out;
   }
 
@@ -793,6 +806,8 @@ class Parser {
   bool inherent_o_ = false;  // the next reading added has an unwritten o
   bool loan_er_ = false;     // the next reading added is เ–อร์
   std::vector<bool> link_at_;  // finals that may link (parse())
+  bool has_tone_mark_ = false;
+  bool indic_ = false;  // letters only Pali and Sanskrit words use (ฆ ฌ ฎ–ณ ธ ภ ศ ษ ฬ, รร)
 };
 
 }  // namespace
