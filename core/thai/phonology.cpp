@@ -159,7 +159,9 @@ class Parser {
     }
   }
 
-  Pronunciation parse() {
+  // With `spans`, also the letters each syllable was read from (a syllable
+  // of an unwritten a before a leading vowel shares its syllable's letters).
+  Pronunciation parse(std::vector<std::pair<size_t, size_t>>* spans = nullptr) {
     std::vector<Reading> path = solve();
     // A final of that reading followed by a syllable of its own may be read
     // again where Pali and Sanskrit words link (links()); the second reading
@@ -177,9 +179,14 @@ class Parser {
     Pronunciation out;
     Reading previous;
     bool has_previous = false;
+    size_t begin = 0;
     for (Reading& r : path) {
+      const size_t start = begin;
+      begin = r.end;
       if (r.skip) continue;
+      if (spans) spans->emplace_back(start, r.end);
       if (r.lead) {
+        if (spans) spans->emplace_back(start, r.end);
         // Its unwritten a is a dead syllable; a high or mid one leads a sonorant.
         Reading lead;
         lead.syllable = *r.lead;
@@ -812,16 +819,34 @@ class Parser {
 
 }  // namespace
 
-Pronunciation pronounce_by_rules(std::u32string_view spelling) {
+std::vector<SpelledSyllable> pronounce_by_rules_spelled(std::u32string_view spelling) {
   std::u32string letters;
-  for (char32_t c : spelling)
-    if (is_thai_letter(c)) letters += c;
+  std::vector<size_t> at;  // where each letter is in the spelling
+  for (size_t i = 0; i < spelling.size(); ++i) {
+    if (!is_thai_letter(spelling[i])) continue;
+    letters += spelling[i];
+    at.push_back(i);
+  }
+  at.push_back(spelling.size());
+  std::vector<SpelledSyllable> out;
   // A consonant alone is the letter's name: ก is gɔɔ, ข is khɔ̌ɔ.
   if (letters.size() == 1 && is_thai_consonant(letters[0]) && letters[0] != kRue && letters[0] != kLue) {
     const Letter& l = kLetters[letters[0] - 0x0E01];
-    return {Syllable{l.initial, Phone::None, Vowel::Aw, true, Coda::None, l.cls == Class::High ? Tone::Rising : Tone::Mid}};
+    out.push_back({Syllable{l.initial, Phone::None, Vowel::Aw, true, Coda::None,
+                            l.cls == Class::High ? Tone::Rising : Tone::Mid},
+                   at[0], at[0] + 1});
+    return out;
   }
-  return Parser(letters).parse();
+  std::vector<std::pair<size_t, size_t>> spans;
+  const Pronunciation syllables = Parser(letters).parse(&spans);
+  for (size_t k = 0; k < syllables.size(); ++k) out.push_back({syllables[k], at[spans[k].first], at[spans[k].second]});
+  return out;
+}
+
+Pronunciation pronounce_by_rules(std::u32string_view spelling) {
+  Pronunciation out;
+  for (const SpelledSyllable& s : pronounce_by_rules_spelled(spelling)) out.push_back(s.syllable);
+  return out;
 }
 
 }  // namespace lomaru::thai

@@ -3,6 +3,8 @@
 #include <array>
 #include <stdexcept>
 
+#include "core/thai/clusters.h"
+#include "core/thai/lexicon.h"
 #include "core/thai/segmenter.h"
 #include "core/thai/thai_text.h"
 
@@ -308,15 +310,22 @@ Result<PronunciationExceptions> PronunciationExceptions::parse(std::string_view 
     ++line_number;
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     if (line.empty() || line.front() == '#') continue;
+    const std::string where = "Pronunciation exceptions, line " + std::to_string(line_number) + ": ";
     const size_t tab = line.find('\t');
-    if (tab == std::string_view::npos)
-      return Error{"invalid-data", "Pronunciation exceptions, line " + std::to_string(line_number) + ": no tab."};
-    auto words = parse_course_romanization(line.substr(tab + 1));
-    if (!words)
-      return Error{"invalid-data",
-                   "Pronunciation exceptions, line " + std::to_string(line_number) + ": " + words.error().message};
+    if (tab == std::string_view::npos) return Error{"invalid-data", where + "no tab."};
+    std::string_view roman = line.substr(tab + 1);
+    bool inside = false;
+    if (const size_t flag = roman.find('\t'); flag != std::string_view::npos) {
+      if (roman.substr(flag + 1) != "inside") return Error{"invalid-data", where + "the third field can only be \"inside\"."};
+      inside = true;
+      roman = roman.substr(0, flag);
+    }
+    auto words = parse_course_romanization(roman);
+    if (!words) return Error{"invalid-data", where + words.error().message};
+    if (inside && words.value().size() != 1) return Error{"invalid-data", where + "only one word can be read inside others."};
     auto spelling = decode_utf8(line.substr(0, tab)).chars;
     out.longest_ = std::max(out.longest_, spelling.size());
+    if (inside) out.inside_[spelling] = words.value().front();
     out.entries_[std::move(spelling)] = std::move(words).value();
   }
   return out;
@@ -337,17 +346,80 @@ const std::vector<Pronunciation>* PronunciationExceptions::find(std::u32string_v
   return it == entries_.end() ? nullptr : &it->second;
 }
 
+const Pronunciation* PronunciationExceptions::find_inside(std::u32string_view spelling) const {
+  const auto it = inside_.find(spelling);
+  return it == inside_.end() ? nullptr : &it->second;
+}
+
+namespace {
+
+// A word the exceptions do not hold, read by the rules, with the words
+// marked "inside" read as the exceptions say where the rules' syllables
+// spell them (น้ำ in น้ำใจ, ได้ in ได้ยิน).
+Pronunciation read_by_rules(std::u32string_view word, const PronunciationExceptions& exceptions) {
+  const auto syllables = pronounce_by_rules_spelled(word);
+  Pronunciation out;
+  for (size_t k = 0; k < syllables.size();) {
+    // Only from a syllable whose letters are its own to one whose letters end where the next begins.
+    const bool starts = k == 0 || syllables[k - 1].end == syllables[k].begin;
+    size_t last = k;
+    const Pronunciation* known = nullptr;
+    for (size_t m = k; starts && m < syllables.size(); ++m) {
+      if (m + 1 < syllables.size() && syllables[m + 1].begin != syllables[m].end) continue;
+      const auto* found =
+          exceptions.find_inside(word.substr(syllables[k].begin, syllables[m].end - syllables[k].begin));
+      if (found) {
+        known = found;
+        last = m;
+      }
+    }
+    if (known) {
+      out.insert(out.end(), known->begin(), known->end());
+      k = last + 1;
+    } else {
+      out.push_back(syllables[k++].syllable);
+    }
+  }
+  return out;
+}
+
+// The bound prefixes that make one word with the word after them
+// (ROMANIZATION.md: ผู้หญิง pûu-yǐŋ, นักเรียน nák-rian, การบ้าน gaan-bâan,
+// ความรัก khwaam-rák, ชาวต่างชาติ, โรงเรียน).
+bool is_bound_prefix(std::u32string_view word) {
+  return word == U"ผู้" || word == U"นัก" || word == U"การ" || word == U"ความ" || word == U"ชาว" || word == U"โรง";
+}
+
+// A head noun naming the kind of thing at the start of a word of the
+// lexicon, where the rest is a word of the lexicon too: the course writes
+// it as a word of its own (รถ|ยนต์, เครื่อง|ปรุง, คำ|ถาม, ใบ|เสร็จ).
+std::u32string_view head_noun_of(std::u32string_view word) {
+  static constexpr std::u32string_view kHeads[] = {U"รถ", U"เครื่อง", U"ห้อง", U"ร้าน", U"สี", U"ค่า", U"ยา", U"ตู้",
+                                                   U"บัตร", U"สนาม", U"คำ", U"ใบ", U"ทาง", U"ภาค", U"คน", U"งาน"};
+  for (std::u32string_view head : kHeads) {
+    if (word.size() <= head.size() + 1 || !word.starts_with(head)) continue;
+    const std::u32string_view rest = word.substr(head.size());
+    if (cluster_break_allowed(word, head.size()) && Lexicon::embedded().contains(rest)) return head;
+  }
+  return {};
+}
+
+}  // namespace
+
 std::vector<RomanizedWord> pronounce_text(std::string_view text, const RomanizeOptions& options) {
   if (options.rules_only) return split_without_lexicon(text);
   const PronunciationExceptions& exceptions =
       options.exceptions ? *options.exceptions : PronunciationExceptions::embedded();
   const auto spans = Segmenter::shared().segment_spans(text);
   std::vector<RomanizedWord> out;
+  uint32_t previous_thai_end = UINT32_MAX;  // where the last Thai piece ended
+  bool previous_is_prefix = false;          // that piece is a bound prefix the rules read
   for (size_t k = 0; k < spans.size();) {
     const Segment& piece = spans[k];
     const std::string_view written = text.substr(piece.offset, piece.length);
     if (!is_thai_word_kind(piece.kind)) {
       ++k;
+      previous_is_prefix = false;
       if (piece.kind == SegmentKind::Space) continue;
       const auto kind = piece.kind == SegmentKind::Repeat        ? RomanizedWord::Kind::Repeat
                         : piece.kind == SegmentKind::Punctuation ? RomanizedWord::Kind::Punctuation
@@ -369,10 +441,37 @@ std::vector<RomanizedWord> pronounce_text(std::string_view text, const RomanizeO
     }
     const uint32_t end = spans[last].offset + spans[last].length;
     RomanizedWord word{RomanizedWord::Kind::Thai, std::string(text.substr(piece.offset, end - piece.offset)), {}};
-    if (known) word.words = *known;
-    else word.words.push_back(pronounce_by_rules(decode_utf8(written).chars));
-    out.push_back(std::move(word));
+    const bool follows = previous_thai_end == piece.offset;
+    previous_thai_end = end;
     k = last + 1;
+    if (known) {
+      word.words = *known;
+      out.push_back(std::move(word));
+      continue;
+    }
+    const std::u32string letters = decode_utf8(written).chars;
+    // A head noun naming the kind of thing is a word of its own (รถยนต์ rót
+    // yon, ค่าปรับ khâa bpràp), as the course divides compounds.
+    const std::u32string_view head = head_noun_of(letters);
+    if (!head.empty()) {
+      word.words.push_back(read_by_rules(head, exceptions));
+      word.words.push_back(read_by_rules(std::u32string_view(letters).substr(head.size()), exceptions));
+    } else {
+      word.words.push_back(read_by_rules(letters, exceptions));
+    }
+    // A bound prefix makes one word with the word after it (ความ|ยินดี khwaam-yin-dii).
+    if (follows && !out.empty() && out.back().kind == RomanizedWord::Kind::Thai && out.back().words.size() == 1 &&
+        previous_is_prefix) {
+      RomanizedWord& prefix = out.back();
+      prefix.text += word.text;
+      Pronunciation& merged = prefix.words.front();
+      merged.insert(merged.end(), word.words.front().begin(), word.words.front().end());
+      prefix.words.insert(prefix.words.end(), word.words.begin() + 1, word.words.end());
+      previous_is_prefix = false;
+      continue;
+    }
+    previous_is_prefix = is_bound_prefix(letters);
+    out.push_back(std::move(word));
   }
   return out;
 }
