@@ -132,6 +132,7 @@ struct Reading {
   Next next = Next::Bare;    // … with an unwritten a, in a cluster, or with its written vowel
   bool inherent_o = false;   // a consonant and a final with unwritten o between (คน)
   bool loan_er = false;      // เ–อร์ of an English loan (มิเตอร์), falling after the first syllable
+  bool vowel_first = false;  // written from a leading vowel (โมย of ขโมย)
   std::optional<Syllable> lead;  // a consonant with unwritten a before the syllable (เขมา)
   Class lead_cls = Class::Mid;
   bool skip = false;         // a stray letter no reading covers, left unsaid
@@ -146,6 +147,7 @@ struct Onset {
   Class cls;
   bool sonorant;
   double cost;
+  size_t begin = SIZE_MAX;  // the first onset letter
 };
 
 class Parser {
@@ -347,6 +349,7 @@ class Parser {
     // Leading ห makes a sonorant high; อ before ย makes it mid.
     if (c1 == kHoHip && is_low_sonorant(c2)) out.push_back({q + 2, l2->initial, Phone::None, Class::High, false, -0.1});
     if (c1 == kOAng && c2 == kYoYak) out.push_back({q + 2, Phone::Y, Phone::None, Class::Mid, false, -0.1});
+    for (Onset& o : out) o.begin = q;
     return out;
   }
 
@@ -358,6 +361,7 @@ class Parser {
     r.next = next;
     r.inherent_o = inherent_o_;
     r.loan_er = loan_er_;
+    r.vowel_first = o.begin != SIZE_MAX && o.begin > 0 && is_leading_vowel(at(o.begin - 1));
     inherent_o_ = loan_er_ = false;
     r.syllable = {o.initial, o.second, v, long_vowel, coda, Tone::Mid};
     r.cls = o.cls;
@@ -788,9 +792,10 @@ class Parser {
     // An unwritten a on a high or mid consonant leads the sonorant after it:
     // ขนม kha-nǒm, ตลาด ta-làat.
     // อ leads only ย (อย above); อร่อย is one of the course's fixed words.
+    // Not across a leading vowel written between them: ขโมย kha-mooy, สแลง
+    // sa-lɛɛŋ (but เสนอ sa-nə̌ə, where the vowel stands before both).
     if (previous && previous->bare_a && previous->syllable.second == Phone::None && previous->cls != Class::Low &&
-        previous->syllable.initial != Phone::Glottal &&
-        r.sonorant_onset)
+        previous->syllable.initial != Phone::Glottal && r.sonorant_onset && !(r.vowel_first && !r.lead))
       cls = previous->cls;
     Syllable& s = r.syllable;
     const bool dead = s.coda == Coda::K || s.coda == Coda::T || s.coda == Coda::P ||
