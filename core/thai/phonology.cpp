@@ -318,7 +318,7 @@ class Parser {
   // A cluster at q that begins a syllable: with its vowel (กลาง, สร้าง) or
   // closed with an unwritten o (กลม, ตรง).
   bool cluster_syllable_at(size_t q) const {
-    if (!starts_true_cluster(q, true)) return false;
+    if (!starts_true_cluster(q, true) || (at(q + 1) == kRoRua && at(q + 2) == kRoRua)) return false;
     size_t v = q + 2;
     if (is_tone_mark(at(v))) ++v;
     return is_following_mark(at(v)) || at(v) == kOAng || (coda_at(v) && !is_following_mark(at(v + 1)));
@@ -465,26 +465,29 @@ class Parser {
   // Sanskrit (ราชการ raat-cha-gaan, มัธยม mat-tha-yom). Not where the next
   // letter follows the final as Pali and Sanskrit write their consonant
   // groups: a letter of the final's own row of the alphabet (สัญญา, มัจฉา,
-  // สัมผัส, คริสต์, and ษฐ: เศรษฐี), or ห after a
+  // สัมผัส, and the groups สต สถ ษฐ and a dental stop before ส: คริสต์,
+  // เศรษฐี, อุตสาหะ), or ห after a
   // final (ตัณหา, ปัญหา); not where either letter is one those languages
   // lack (ซ ฝ ฟ ฮ: วัคซีน) or either syllable has a tone mark, a Thai vowel
   // (ือ ึ) or a leading ห; not before a cluster.
   bool links(size_t q, int tone) const {
     const char32_t f = at(q), c = at(q + 1), next = at(q + 2);
     if (tone || f == kRoRua || !is_thai_consonant(c) || c == kRue || c == kLue || c == kHoHip) return false;
-    if (c == f || (row_of(f) == row_of(c) && row_of(f) != kNoRow) || (f == kSoRusi && c == 0x0E10)) return false;
-    if (thai_only(f) || thai_only(c) || starts_true_cluster(q + 1, true)) return false;
+    if (c == f || (row_of(f) == row_of(c) && row_of(f) != kNoRow) || (f == kSoRusi && c == 0x0E10) ||
+        (f == kSoSua && (c == kToTao || c == 0x0E16)) || (row_of(f) == 3 && f != kNoNu && c == kSoSua))
+      return false;
+    if (thai_only(f) || thai_only(c) || cluster_syllable_at(q + 1)) return false;
     return !is_tone_mark(next) && next != kSaraUe && next != kSaraUee;
   }
 
   // The row (วรรค) of the Pali alphabet a consonant belongs to: ก จ ฏ ต ป
-  // (and ส with ต, as in คริสต), or none (ย ร ล ว ศ ษ ห ฬ อ).
+  // or none (ย ร ล ว ศ ษ ส ห ฬ อ).
   static constexpr int kNoRow = 5;
   static int row_of(char32_t c) {
     if (c >= kKoKai && c <= kNgoNgu) return 0;
     if (c >= kChoChan && c <= kYoYing) return 1;
     if (c >= 0x0E0E && c <= kNoNen) return 2;  // ฎ … ณ
-    if ((c >= kDoDek && c <= kNoNu) || c == kSoSua) return 3;
+    if (c >= kDoDek && c <= kNoNu) return 3;
     if (c >= kBoBaimai && c <= kMoMa) return 4;
     return kNoRow;
   }
