@@ -449,9 +449,9 @@ class Parser {
     const char32_t f = at(q);
     const bool native = f == kKoKai || f == kNgoNgu || f == kDoDek || f == kNoNu || f == kBoBaimai || f == kMoMa ||
                         f == kYoYak || f == kWoWaen;
-    // A final ต or ป after a short written vowel and before ร is also read
+    // A final ต or ป after ั and before ร is also read
     // as the head of the cluster ตร or ปร (อัตรา at-traa, ศัตรู, อัปรีย์).
-    if (!tone && !long_vowel && !inherent_o && (at(q) == kToTao || at(q) == kPoPla) && at(q + 1) == kRoRua &&
+    if (!tone && v == Vowel::A && !long_vowel && (at(q) == kToTao || at(q) == kPoPla) && at(q + 1) == kRoRua &&
         at(q + 2) != kRoRua &&
         at(q + 2) != kThanthakhat && !is_tone_mark(at(q + 2)))
       add(o, q, v, long_vowel, coda, tone, cost + kDoubleCluster, false, true, Next::Cluster);
