@@ -800,6 +800,11 @@ class Parser {
     if (previous && previous->bare_a && previous->syllable.second == Phone::None && previous->cls != Class::Low &&
         previous->syllable.initial != Phone::Glottal && r.sonorant_onset && !(r.vowel_first && !r.lead))
       cls = previous->cls;
+    // So does the ป of ประ (ประโยค pra-yook, ประวัติ pra-wat, ประมาท).
+    if (previous && previous->syllable.initial == Phone::P && previous->syllable.second == Phone::R &&
+        previous->syllable.vowel == Vowel::A && !previous->syllable.long_vowel && previous->syllable.coda == Coda::None &&
+        r.sonorant_onset)
+      cls = Class::Mid;
     Syllable& s = r.syllable;
     const bool dead = s.coda == Coda::K || s.coda == Coda::T || s.coda == Coda::P ||
                       (s.coda == Coda::None && !s.long_vowel);
