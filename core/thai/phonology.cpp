@@ -465,7 +465,7 @@ class Parser {
   // Sanskrit (ราชการ raat-cha-gaan, มัธยม mat-tha-yom). Not where the next
   // letter follows the final as Pali and Sanskrit write their consonant
   // groups: a letter of the final's own row of the alphabet (สัญญา, มัจฉา,
-  // สัมผัส, and the groups สต สถ ษฐ and a dental stop before ส: คริสต์,
+  // สัมผัส, and the groups สต สถ สด ษฐ and a dental stop before ส: คริสต์, สวัสดี,
   // เศรษฐี, อุตสาหะ), or ห after a
   // final (ตัณหา, ปัญหา); not where either letter is one those languages
   // lack (ซ ฝ ฟ ฮ: วัคซีน) or either syllable has a tone mark, a Thai vowel
@@ -474,7 +474,7 @@ class Parser {
     const char32_t f = at(q), c = at(q + 1), next = at(q + 2);
     if (tone || f == kRoRua || !is_thai_consonant(c) || c == kRue || c == kLue || c == kHoHip) return false;
     if (c == f || (row_of(f) == row_of(c) && row_of(f) != kNoRow) || (f == kSoRusi && c == 0x0E10) ||
-        (f == kSoSua && (c == kToTao || c == 0x0E16)) || (row_of(f) == 3 && f != kNoNu && c == kSoSua))
+        (f == kSoSua && (c == kToTao || c == 0x0E16 || c == kDoDek)) || (row_of(f) == 3 && f != kNoNu && c == kSoSua))
       return false;
     if (thai_only(f) || thai_only(c) || cluster_syllable_at(q + 1)) return false;
     return !is_tone_mark(next) && next != kSaraUe && next != kSaraUee;

@@ -404,6 +404,68 @@ std::u32string_view head_noun_of(std::u32string_view word) {
   return {};
 }
 
+// A Thai abbreviation: one to four consonants and a full stop (ตม., กทม., พ.).
+bool is_abbreviation(std::u32string_view piece) {
+  if (piece.size() < 2 || piece.back() != '.') return false;
+  for (char32_t c : piece.substr(0, piece.size() - 1))
+    if (!is_thai_consonant(c)) return false;
+  return piece.size() <= 5;
+}
+
+// An abbreviation is read by its letters' names as one word (กทม. gɔɔ-tɔɔ-mɔɔ).
+Pronunciation read_abbreviation(std::u32string_view piece) {
+  Pronunciation out;
+  for (char32_t c : piece.substr(0, piece.size() - 1)) {
+    const Pronunciation name = pronounce_by_rules(std::u32string(1, c));
+    out.insert(out.end(), name.begin(), name.end());
+  }
+  return out;
+}
+
+// The Thai words of a whole number written in digits (Arabic or Thai, with
+// commas between thousands), as it is read: 90 เก้าสิบ, 21 ยี่สิบเอ็ด, 101
+// หนึ่งร้อยเอ็ด. Empty for other numbers (decimals, times, numbers starting
+// with 0 such as phone numbers), which stay as written.
+std::vector<std::u32string> number_words(std::u32string_view digits) {
+  std::u32string d;
+  for (char32_t c : digits) {
+    if (c == ',') continue;
+    if (is_thai_digit(c)) c = U'0' + (c - 0x0E50);
+    if (c < U'0' || c > U'9') return {};
+    d += c;
+  }
+  if (d.empty() || d.size() > 12 || (d.size() > 1 && d[0] == U'0')) return {};
+  static constexpr std::u32string_view kDigit[] = {U"ศูนย์", U"หนึ่ง", U"สอง", U"สาม", U"สี่",
+                                                   U"ห้า", U"หก", U"เจ็ด", U"แปด", U"เก้า"};
+  static constexpr std::u32string_view kPlace[] = {U"", U"สิบ", U"ร้อย", U"พัน", U"หมื่น", U"แสน"};
+  std::vector<std::u32string> out;
+  if (d == U"0") return {std::u32string(kDigit[0])};
+  // Groups of six digits, each but the last followed by ล้าน.
+  const size_t first = d.size() % 6 == 0 ? 6 : d.size() % 6;
+  for (size_t start = 0, size = first; start < d.size(); start += size, size = 6) {
+    const std::u32string_view group = std::u32string_view(d).substr(start, size);
+    bool any = false;
+    for (size_t i = 0; i < group.size(); ++i) {
+      const int digit = group[i] - U'0';
+      const size_t place = group.size() - 1 - i;
+      if (digit == 0) continue;
+      if (place == 1) {
+        if (digit == 2) out.emplace_back(U"ยี่");
+        else if (digit != 1) out.emplace_back(kDigit[digit]);
+        out.emplace_back(kPlace[1]);
+      } else if (place == 0 && digit == 1 && (any || start > 0)) {
+        out.emplace_back(U"เอ็ด");
+      } else {
+        out.emplace_back(kDigit[digit]);
+        if (place > 0) out.emplace_back(kPlace[place]);
+      }
+      any = true;
+    }
+    if (start + size < d.size()) out.emplace_back(U"ล้าน");
+  }
+  return out;
+}
+
 }  // namespace
 
 std::vector<RomanizedWord> pronounce_text(std::string_view text, const RomanizeOptions& options) {
@@ -414,13 +476,33 @@ std::vector<RomanizedWord> pronounce_text(std::string_view text, const RomanizeO
   std::vector<RomanizedWord> out;
   uint32_t previous_thai_end = UINT32_MAX;  // where the last Thai piece ended
   bool previous_is_prefix = false;          // that piece is a bound prefix the rules read
+  bool previous_is_abbreviation = false;    // that piece is an abbreviation (พ.)
   for (size_t k = 0; k < spans.size();) {
     const Segment& piece = spans[k];
     const std::string_view written = text.substr(piece.offset, piece.length);
     if (!is_thai_word_kind(piece.kind)) {
       ++k;
-      previous_is_prefix = false;
+      previous_is_prefix = previous_is_abbreviation = false;
       if (piece.kind == SegmentKind::Space) continue;
+      // A number is read out as one word (90 gâao-sìp), or as the exceptions say (555).
+      if (piece.kind == SegmentKind::Number) {
+        const std::u32string digits = decode_utf8(written).chars;
+        std::vector<Pronunciation> read;
+        if (const auto* found = exceptions.find(digits)) {
+          read = *found;
+        } else if (const auto words = number_words(digits); !words.empty()) {
+          read.emplace_back();
+          for (const auto& word : words) {
+            const auto* known = exceptions.find(word);
+            const Pronunciation part = known && known->size() == 1 ? known->front() : read_by_rules(word, exceptions);
+            read.back().insert(read.back().end(), part.begin(), part.end());
+          }
+        }
+        if (!read.empty()) {
+          out.push_back({RomanizedWord::Kind::Thai, std::string(written), std::move(read)});
+          continue;
+        }
+      }
       const auto kind = piece.kind == SegmentKind::Repeat        ? RomanizedWord::Kind::Repeat
                         : piece.kind == SegmentKind::Punctuation ? RomanizedWord::Kind::Punctuation
                                                                  : RomanizedWord::Kind::Other;
@@ -447,9 +529,26 @@ std::vector<RomanizedWord> pronounce_text(std::string_view text, const RomanizeO
     if (known) {
       word.words = *known;
       out.push_back(std::move(word));
+      previous_is_prefix = previous_is_abbreviation = false;
       continue;
     }
     const std::u32string letters = decode_utf8(written).chars;
+    // Abbreviations one after another (พ.ร.บ.) are read as one word.
+    if (is_abbreviation(letters)) {
+      const bool joins = follows && previous_is_abbreviation && !out.empty();
+      previous_is_abbreviation = true;
+      previous_is_prefix = false;
+      if (joins) {
+        out.back().text += word.text;
+        const Pronunciation more = read_abbreviation(letters);
+        out.back().words.back().insert(out.back().words.back().end(), more.begin(), more.end());
+      } else {
+        word.words.push_back(read_abbreviation(letters));
+        out.push_back(std::move(word));
+      }
+      continue;
+    }
+    previous_is_abbreviation = false;
     // A head noun naming the kind of thing is a word of its own (รถยนต์ rót
     // yon, ค่าปรับ khâa bpràp), as the course divides compounds.
     const std::u32string_view head = head_noun_of(letters);
