@@ -390,6 +390,14 @@ bool is_bound_prefix(std::u32string_view word) {
   return word == U"ผู้" || word == U"นัก" || word == U"การ" || word == U"ความ" || word == U"ชาว" || word == U"โรง";
 }
 
+// Joins a word to the bound prefix read before it.
+void join_prefix(RomanizedWord& prefix, const RomanizedWord& word) {
+  prefix.text += word.text;
+  Pronunciation& merged = prefix.words.back();
+  merged.insert(merged.end(), word.words.front().begin(), word.words.front().end());
+  prefix.words.insert(prefix.words.end(), word.words.begin() + 1, word.words.end());
+}
+
 // A head noun naming the kind of thing at the start of a word of the
 // lexicon, where the rest is a word of the lexicon too: the course writes
 // it as a word of its own (รถ|ยนต์, เครื่อง|ปรุง, คำ|ถาม, ใบ|เสร็จ).
@@ -528,7 +536,11 @@ std::vector<RomanizedWord> pronounce_text(std::string_view text, const RomanizeO
     k = last + 1;
     if (known) {
       word.words = *known;
-      out.push_back(std::move(word));
+      if (follows && previous_is_prefix && word.words.size() == 1) {
+        join_prefix(out.back(), word);
+      } else {
+        out.push_back(std::move(word));
+      }
       previous_is_prefix = previous_is_abbreviation = false;
       continue;
     }
@@ -559,17 +571,12 @@ std::vector<RomanizedWord> pronounce_text(std::string_view text, const RomanizeO
       word.words.push_back(read_by_rules(letters, exceptions));
     }
     // A bound prefix makes one word with the word after it (ความ|ยินดี khwaam-yin-dii).
-    if (follows && !out.empty() && out.back().kind == RomanizedWord::Kind::Thai && out.back().words.size() == 1 &&
-        previous_is_prefix) {
-      RomanizedWord& prefix = out.back();
-      prefix.text += word.text;
-      Pronunciation& merged = prefix.words.front();
-      merged.insert(merged.end(), word.words.front().begin(), word.words.front().end());
-      prefix.words.insert(prefix.words.end(), word.words.begin() + 1, word.words.end());
+    if (follows && previous_is_prefix) {
+      join_prefix(out.back(), word);
       previous_is_prefix = false;
       continue;
     }
-    previous_is_prefix = is_bound_prefix(letters);
+    previous_is_prefix = word.words.size() == 1 && is_bound_prefix(letters);
     out.push_back(std::move(word));
   }
   return out;
