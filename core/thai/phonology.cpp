@@ -93,6 +93,7 @@ constexpr double kLink = -1.0;  // more for a final read again where Pali and Sa
 constexpr double kOpenBeforeRo = -1.5;  // C-ɔɔ-ra before a consonant, where ร could close C-ɔɔn
 constexpr double kLongBeforeRo = -2.6;  // a long vowel and ra before a consonant, where ร could close the vowel
 constexpr double kDoubleCluster = -0.3;  // a final read again as the head of a cluster
+constexpr double kClosedUnderMark = 1.5;  // a final after ี or ู under ่ or ้
 constexpr double kRelinkedFinal = 0.3;  // the final after ั read again with its own vowel
 constexpr double kSilentInnerRo = 0.5;  // a ร after a final left unsaid inside a compound (บัตรเครดิต)
 constexpr double kOpenAfterLeadingH = 0.3;  // an open vowel on a sonorant led by ห (เหง is hěeŋ, not ŋěe)  // a vowel left unsaid inside a compound (ชาตินิยม)  // a high consonant leading another consonant under a leading vowel
@@ -403,7 +404,9 @@ class Parser {
       add_closed(o, q + 2, v, long_vowel, *coda_at(q + 2), tone, cost);
     }
     const auto coda = coda_at(q);
-    if (coda) add_closed(o, q, v, long_vowel, *coda, tone, cost);
+    // ี and ู under ่ or ้ rarely take a final (ผู้|ปกครอง, ที่|จริง, คู่|สมรส).
+    const bool rarely_closed = long_vowel && (v == Vowel::I || v == Vowel::U) && (tone == 1 || tone == 2);
+    if (coda) add_closed(o, q, v, long_vowel, *coda, tone, cost + (rarely_closed ? kClosedUnderMark : 0));
     // A ร after a long vowel and before another consonant of a Pali or
     // Sanskrit word begins a syllable with an unwritten a (สารภาพ saa-ra-phaap,
     // มารยาท, พิจารณา, โทรทัศน์), but not after เ–ีย (เสถียร), where it makes a cluster with the
@@ -415,7 +418,7 @@ class Parser {
     // A consonant that could close the syllable mostly does (หมากรุก is
     // maak-ruk, not maa-kruk).
     // But not before a cluster with its vowel (ภาษากลาง, กระบี่กระบอง).
-    const bool cluster_after = coda && long_vowel && cluster_syllable_at(q);
+    const bool cluster_after = coda && long_vowel && (rarely_closed || cluster_syllable_at(q));
     if (open)
       add(o, q, v, long_vowel, Coda::None, tone,
           cost + (coda && !cluster_after ? kOpenBeforeFinal : 0) + (open_after_h ? kOpenAfterLeadingH : 0));
