@@ -616,8 +616,12 @@ class Parser {
     const int tone = tone_mark_of(at(q));
     if (tone) ++q;
     if (const auto coda = coda_at(q))
-      add(o, q + 1, after_consonant.value_or(Vowel::I), false, *coda, tone, after_consonant ? 0 : 0.3);
+      add_closed(o, q, after_consonant.value_or(Vowel::I), false, *coda, tone, after_consonant ? 0 : 0.3);
     add(o, q, after_consonant.value_or(Vowel::Ue), false, Coda::None, tone, 0.2);
+    // Like ั, closed by a letter that has a vowel of its own (พฤติกรรม phruet-ti-kam).
+    if (const Letter* l = letter(at(q)); after_consonant && l && l->coda != Coda::None &&
+                                         (at(q + 1) == kSaraI || at(q + 1) == kSaraU) && at(q + 2) != kThanthakhat)
+      add(o, q, *after_consonant, false, l->coda, tone, kRelinkedFinal, false, true, Next::Written);
   }
 
   void read_after_onset(const Onset& o) {
@@ -685,7 +689,7 @@ class Parser {
     }
     // รร: a short a, closed by the letter after or else by n (กรรม, บรรยาย).
     if (v == kRoRua && at(q + 1) == kRoRua && !tone) {
-      if (const auto coda = coda_at(q + 2)) add(o, q + 3, Vowel::A, false, *coda, 0, 0.1);
+      if (const auto coda = coda_at(q + 2)) add_closed(o, q + 2, Vowel::A, false, *coda, 0, 0.1);
       else add(o, q + 2, Vowel::A, false, Coda::N, 0, 0.1);
       return;
     }
