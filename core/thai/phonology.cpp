@@ -450,8 +450,8 @@ class Parser {
       add(o, q + 2, v, long_vowel, coda, tone, cost + kSilentInnerRo);
     inherent_o_ = inherent_o;
     const char32_t f = at(q);
-    const bool native = f == kKoKai || f == kNgoNgu || f == kDoDek || f == kNoNu || f == kBoBaimai || f == kMoMa ||
-                        f == kYoYak || f == kWoWaen;
+    const bool native = !after_ro_ro_ && (f == kKoKai || f == kNgoNgu || f == kDoDek || f == kNoNu ||
+                                          f == kBoBaimai || f == kMoMa || f == kYoYak || f == kWoWaen);
     // A final ต or ป after ั and before ร is also read
     // as the head of the cluster ตร or ปร (อัตรา at-traa, ศัตรู, อัปรีย์).
     if (!tone && v == Vowel::A && !long_vowel && (at(q) == kToTao || at(q) == kPoPla) && at(q + 1) == kRoRua &&
@@ -689,7 +689,11 @@ class Parser {
     }
     // รร: a short a, closed by the letter after or else by n (กรรม, บรรยาย).
     if (v == kRoRua && at(q + 1) == kRoRua && !tone) {
-      if (const auto coda = coda_at(q + 2)) add_closed(o, q + 2, Vowel::A, false, *coda, 0, 0.1);
+      if (const auto coda = coda_at(q + 2)) {
+        after_ro_ro_ = true;  // a Sanskrit syllable: its final links like a Pali one (กรรมการ)
+        add_closed(o, q + 2, Vowel::A, false, *coda, 0, 0.1);
+        after_ro_ro_ = false;
+      }
       else add(o, q + 2, Vowel::A, false, Coda::N, 0, 0.1);
       return;
     }
@@ -834,6 +838,7 @@ class Parser {
   bool loan_er_ = false;     // the next reading added is เ–อร์
   std::vector<bool> link_at_;  // finals that may link (parse())
   bool has_tone_mark_ = false;
+  bool after_ro_ro_ = false;  // the syllable being read is spelled with รร
   bool indic_ = false;  // letters only Pali and Sanskrit words use (ฆ ฌ ฎ–ณ ธ ภ ศ ษ ฬ, รร)
 };
 
