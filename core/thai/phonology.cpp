@@ -130,6 +130,7 @@ struct Reading {
   bool bare_a = false;       // a lone consonant read with unwritten short a
   bool sonorant_onset = false;  // a single low sonorant, which a bare a before it may lead
   bool doubled = false;      // the final letter is read again as the next initial
+  bool linking = false;      // the syllable of a final read again (ชะ of ราชการ)
   Next next = Next::Bare;    // … with an unwritten a, in a cluster, or with its written vowel
   bool inherent_o = false;   // a consonant and a final with unwritten o between (คน)
   bool loan_er = false;      // เ–อร์ of an English loan (มิเตอร์), falling after the first syllable
@@ -183,9 +184,12 @@ class Parser {
     Reading previous;
     bool has_previous = false;
     size_t begin = 0;
+    bool after_doubled = false;
     for (Reading& r : path) {
       const size_t start = begin;
       begin = r.end;
+      r.linking = after_doubled;
+      after_doubled = r.doubled;
       if (r.skip) continue;
       if (spans) spans->emplace_back(start, r.end);
       if (r.lead) {
@@ -808,7 +812,8 @@ class Parser {
     // อ leads only ย (อย above); อร่อย is one of the course's fixed words.
     // Not across a leading vowel written between them: ขโมย kha-mooy, สแลง
     // sa-lɛɛŋ (but เสนอ sa-nə̌ə, where the vowel stands before both).
-    if (previous && previous->bare_a && previous->syllable.second == Phone::None && previous->cls != Class::Low &&
+    if (previous && previous->bare_a && !previous->linking && previous->syllable.second == Phone::None &&
+        previous->cls != Class::Low &&
         previous->syllable.initial != Phone::Glottal && r.sonorant_onset && !(r.vowel_first && !r.lead))
       cls = previous->cls;
     // So does the ป of ประ (ประโยค pra-yook, ประวัติ pra-wat, ประมาท).

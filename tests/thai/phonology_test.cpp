@@ -102,7 +102,7 @@ const std::vector<Row> kRules = {
     // (its own row, สต ษฐ, ห after a final) or either letter is Thai's own.
     {"linking syllable", "ราชการ", "râat-chá-gaan", "raːt̚˥˩.t͡ɕʰaʔ˦˥.kaːn˧"},
     {"linking before ย", "วิทยุ", "wít-tá-yú", "wit̚˦˥.tʰaʔ˦˥.juʔ˦˥"},
-    {"linking, leading the sonorant", "ศาสนา", "sàat-sà-nǎa", "saːt̚˨˩.saʔ˨˩.naː˩˩˦"},
+    {"a linking syllable leads no sonorant", "จิตวิทยา", "jìt-dtà-wít-tá-yaa", "t͡ɕit̚˨˩.taʔ˨˩.wit̚˦˥.tʰaʔ˦˥.jaː˧"},
     {"no link in a row", "สัญญา", "sǎn-yaa", "san˩˩˦.jaː˧"},
     {"no link in ษฐ", "เศรษฐี", "sèet-tǐi", "seːt̚˨˩.tʰiː˩˩˦"},
     {"no link before ห", "ตัณหา", "dtan-hǎa", "tan˧.haː˩˩˦"},
