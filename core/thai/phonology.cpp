@@ -408,8 +408,10 @@ class Parser {
       add_closed(o, q + 2, v, long_vowel, *coda_at(q + 2), tone, cost);
     }
     const auto coda = coda_at(q);
-    // ี and ู under ่ or ้ rarely take a final (ผู้|ปกครอง, ที่|จริง, คู่|สมรส).
-    const bool rarely_closed = long_vowel && (v == Vowel::I || v == Vowel::U) && (tone == 1 || tone == 2);
+    // ี and ู under ่ or ้ rarely take a final (ผู้|ปกครอง, ที่|จริง, คู่|สมรส), nor any
+    // vowel under them a letter Thai words do not end in (น่า|สนใจ).
+    const bool rarely_closed = (tone == 1 || tone == 2) &&
+                               ((long_vowel && (v == Vowel::I || v == Vowel::U)) || !native_final(at(q)));
     if (coda) add_closed(o, q, v, long_vowel, *coda, tone, cost + (rarely_closed ? kClosedUnderMark : 0));
     // A ร after a long vowel and before another consonant of a Pali or
     // Sanskrit word begins a syllable with an unwritten a (สารภาพ saa-ra-phaap,
@@ -497,6 +499,12 @@ class Parser {
     if (c >= kDoDek && c <= kNoNu) return 3;
     if (c >= kBoBaimai && c <= kMoMa) return 4;
     return kNoRow;
+  }
+
+  // The letters Thai words end in: ก ง ด น บ ม ย ว (and ต, the mid-class t).
+  static bool native_final(char32_t c) {
+    return c == kKoKai || c == kNgoNgu || c == kDoDek || c == kNoNu || c == kBoBaimai || c == kMoMa || c == kYoYak ||
+           c == kWoWaen || c == kToTao;
   }
 
   // Letters Thai added for its own sounds, absent from Pali and Sanskrit.
