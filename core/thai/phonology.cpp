@@ -117,6 +117,24 @@ bool is_low_sonorant(char32_t c) {
          c == kLoLing || c == kWoWaen || c == kLoChula;
 }
 
+// A few values kept in place (the parser asks for them at every letter).
+template <typename T, size_t N>
+class SmallList {
+ public:
+  void push_back(const T& value) {
+    if (size_ < N) items_[size_++] = value;
+  }
+  const T* begin() const { return items_.data(); }
+  const T* end() const { return items_.data() + size_; }
+  T* begin() { return items_.data(); }
+  T* end() { return items_.data() + size_; }
+  size_t size() const { return size_; }
+
+ private:
+  std::array<T, N> items_;
+  size_t size_ = 0;
+};
+
 // How the letter of a doubled final is read again: with an unwritten a
 // (ราชการ), as the head of a cluster (อัตรา) or with its own vowel
 // (ประวัติศาสตร์).
@@ -131,6 +149,7 @@ struct Reading {
   bool sonorant_onset = false;  // a single low sonorant, which a bare a before it may lead
   bool doubled = false;      // the final letter is read again as the next initial
   bool linking = false;      // the syllable of a final read again (ชะ of ราชการ)
+  double link_bonus = 0;     // what a doubled final costs less where it links (links())
   Next next = Next::Bare;    // … with an unwritten a, in a cluster, or with its written vowel
   bool inherent_o = false;   // a consonant and a final with unwritten o between (คน)
   bool loan_er = false;      // เ–อร์ of an English loan (มิเตอร์), falling after the first syllable
@@ -227,17 +246,30 @@ class Parser {
     std::vector<Reading> chosen(n + 1), chosen_bare(n + 1), chosen_cluster(n + 1);
     best[n] = 0;
     // Backwards, so that each position knows the cheapest reading of the rest.
+    // The readings at each position are found once; a second solve only
+    // prices the links that parse() allowed.
+    const bool first = read_begin_.empty();
+    if (first) {
+      read_begin_.assign(n, 0);
+      read_end_.assign(n, 0);
+    }
     for (size_t p = n; p-- > 0;) {
-      readings_.clear();
-      read_at(p);
-      for (const Reading& r : readings_) {
+      if (first) {
+        readings_.clear();
+        read_at(p);
+        read_begin_[p] = read_.size();
+        read_.insert(read_.end(), readings_.begin(), readings_.end());
+        read_end_[p] = read_.size();
+      }
+      for (size_t k = read_begin_[p]; k < read_end_[p]; ++k) {
+        const Reading& r = read_[k];
         // A doubled final must be followed by its letter read with an unwritten
         // a (or as the head of a cluster, or with its written vowel).
         const double rest = !r.doubled || r.next == Next::Written ? best[r.end]
                             : r.next == Next::Bare                ? best_bare[r.end]
                                                                   : best_cluster[r.end];
         if (rest == kNone) continue;
-        double cost = r.cost + rest;
+        double cost = r.cost + rest + (r.doubled && link_at_[r.end] ? r.link_bonus : 0);
         // C1C2C3 is C1a-C2oC3 far more often than C1oC2-C3a (ขนม, สนุก).
         if (r.inherent_o && !r.doubled && r.end < n && chosen[r.end].bare_a) cost += kInherentOThenBareA;
         // An unwritten a is rare at the end of a word (ขนม is kha-nom, not khon-ma).
@@ -279,8 +311,9 @@ class Parser {
   // Where letters silenced by ์ after a syllable end (จันทร์, ศาสตร์,
   // พันธุ์), with the price of reading them silent: one letter is the rule,
   // more are rarer than a syllable of their own.
-  std::vector<std::pair<size_t, double>> silent_ends(size_t e) const {
-    std::vector<std::pair<size_t, double>> out{{e, 0.0}};
+  SmallList<std::pair<size_t, double>, 12> silent_ends(size_t e) const {
+    SmallList<std::pair<size_t, double>, 12> out;
+    out.push_back({e, 0.0});
     for (size_t k = 1; k <= 3; ++k) {
       size_t q = e;
       bool consonants = true;
@@ -329,8 +362,14 @@ class Parser {
     return is_following_mark(at(v)) || at(v) == kOAng || (coda_at(v) && !is_following_mark(at(v + 1)));
   }
 
-  std::vector<Onset> onsets(size_t q) const {
-    std::vector<Onset> out;
+  SmallList<Onset, 8> onsets(size_t q) const {
+    SmallList<Onset, 8> out = onsets_without_begin(q);
+    for (Onset& o : out) o.begin = q;
+    return out;
+  }
+
+  SmallList<Onset, 8> onsets_without_begin(size_t q) const {
+    SmallList<Onset, 8> out;
     const char32_t c1 = at(q);
     const Letter* l1 = letter(c1);
     if (!l1 || c1 == kRue || c1 == kLue) return out;
@@ -354,7 +393,6 @@ class Parser {
     // Leading ห makes a sonorant high; อ before ย makes it mid.
     if (c1 == kHoHip && is_low_sonorant(c2)) out.push_back({q + 2, l2->initial, Phone::None, Class::High, false, -0.1});
     if (c1 == kOAng && c2 == kYoYak) out.push_back({q + 2, Phone::Y, Phone::None, Class::Mid, false, -0.1});
-    for (Onset& o : out) o.begin = q;
     return out;
   }
 
@@ -465,9 +503,10 @@ class Parser {
         at(q + 2) != kThanthakhat && !is_tone_mark(at(q + 2)))
       add(o, q, v, long_vowel, coda, tone, cost + kDoubleCluster, false, true, Next::Cluster);
     if (coda != Coda::J && coda != Coda::W && letter(at(q + 1)) && !is_following_mark(at(q + 1)) &&
-        !is_leading_vowel(at(q + 1)))
-      add(o, q, v, long_vowel, coda, tone, cost + (native ? kDoubleNative : kDoubleLoan) + (link_at_[q] ? kLink : 0),
-          false, true);
+        !is_leading_vowel(at(q + 1))) {
+      add(o, q, v, long_vowel, coda, tone, cost + (native ? kDoubleNative : kDoubleLoan), false, true);
+      if (!native) readings_.back().link_bonus = kLink;
+    }
   }
 
   // Whether the final at q, read again, is a linking syllable of Pali and
@@ -847,6 +886,8 @@ class Parser {
 
   std::u32string_view s_;
   std::vector<Reading> readings_;
+  std::vector<Reading> read_;  // the readings at every position
+  std::vector<size_t> read_begin_, read_end_;  // position p's are read_[read_begin_[p], read_end_[p])
   bool inherent_o_ = false;  // the next reading added has an unwritten o
   bool loan_er_ = false;     // the next reading added is เ–อร์
   std::vector<bool> link_at_;  // finals that may link (parse())
@@ -882,9 +923,15 @@ std::vector<SpelledSyllable> pronounce_by_rules_spelled(std::u32string_view spel
 }
 
 Pronunciation pronounce_by_rules(std::u32string_view spelling) {
-  Pronunciation out;
-  for (const SpelledSyllable& s : pronounce_by_rules_spelled(spelling)) out.push_back(s.syllable);
-  return out;
+  std::u32string letters;
+  for (char32_t c : spelling)
+    if (is_thai_letter(c)) letters += c;
+  // A consonant alone is the letter's name: ก is gɔɔ, ข is khɔ̌ɔ.
+  if (letters.size() == 1 && is_thai_consonant(letters[0]) && letters[0] != kRue && letters[0] != kLue) {
+    const Letter& l = kLetters[letters[0] - 0x0E01];
+    return {Syllable{l.initial, Phone::None, Vowel::Aw, true, Coda::None, l.cls == Class::High ? Tone::Rising : Tone::Mid}};
+  }
+  return Parser(letters).parse();
 }
 
 }  // namespace lomaru::thai
