@@ -768,8 +768,9 @@ class Parser {
       else add_closed(o, q, Vowel::O, false, *coda, tone, kInherentO + carrier + cluster, true);
     }
     add(o, q, Vowel::A, false, Coda::None, tone, kBareA, tone == 0);
-    // บ before ริ is bɔɔ (บริษัท, บริการ, บริเวณ).
-    if (s_[o.end - 1] == kBoBaimai && o.second == Phone::None && at(q) == kRoRua && at(q + 1) == kSaraI)
+    // บ before ริ is bɔɔ (บริษัท, บริการ, บริเวณ), and so is the บ of บดี (อธิบดี, เสนาบดี).
+    if (s_[o.end - 1] == kBoBaimai && o.second == Phone::None &&
+        ((at(q) == kRoRua && at(q + 1) == kSaraI) || (at(q) == kDoDek && at(q + 1) == kSaraIi)))
       add(o, q, Vowel::Aw, true, Coda::None, 0, -0.6);
   }
 
@@ -818,6 +819,9 @@ class Parser {
         ++q;
         if (!tone && (tone = tone_mark_of(at(q)))) ++q;
         if (const auto coda = coda_at(q)) add_closed(o, q, Vowel::Oe, true, *coda, tone, 0);
+        // A letter silenced before the final (เทิร์น thəən, เสิร์ฟ).
+        if (is_thai_consonant(at(q)) && at(q + 1) == kThanthakhat && coda_at(q + 2))
+          add_closed(o, q + 2, Vowel::Oe, true, *coda_at(q + 2), tone, 0);
         return;
       }
       case kSaraIi: case kSaraUee: {
