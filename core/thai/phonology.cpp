@@ -383,8 +383,10 @@ class Parser {
         ((c1 == kKoKai || c1 == kKhoKhai || c1 == kKhoKhwai) && (r || l || w)) ||
         ((c1 == kPoPla || c1 == kPhoPhan) && (r || l)) || (c1 == kToTao && r) || (c1 == kPhoPhung && l) ||
         ((c1 == kBoBaimai || c1 == kFoFan) && (r || l)) || (c1 == kDoDek && r);
-    // บริ is bɔɔ-ri, never bri.
-    if (true_cluster && !(c1 == kBoBaimai && r && at(q + 2) == kSaraI)) out.push_back({q + 2, l1->initial, l2->initial, l1->cls, false, kClusterBonus});
+    // บริ is bɔɔ-ri, never bri; รร is a vowel, not the ร of a cluster (บรรทม).
+    if (true_cluster && !(c1 == kBoBaimai && r && at(q + 2) == kSaraI) &&
+        !(r && at(q + 2) == kRoRua && !is_following_mark(at(q + 3))))
+      out.push_back({q + 2, l1->initial, l2->initial, l1->cls, false, kClusterBonus});
     // ทร ซร ศร สร are read s; จร is j in จริง.
     if (r && (c1 == kThoThahan || c1 == kSoSo || c1 == kSoSala || c1 == kSoSua))
       out.push_back({q + 2, Phone::S, Phone::None, l1->cls, false, kClusterBonus});
@@ -745,7 +747,8 @@ class Parser {
         add_closed(o, q + 2, Vowel::A, false, *coda, 0, 0.1);
         after_ro_ro_ = false;
       }
-      else add(o, q + 2, Vowel::A, false, Coda::N, 0, 0.1);
+      // Or closed by n when the letter after begins the next syllable (บรรทม ban-thom).
+      add(o, q + 2, Vowel::A, false, Coda::N, 0, coda_at(q + 2) ? 0.8 : 0.1);
       return;
     }
     // Unwritten vowels: o before a final (คน, ผม), ɔɔ before a final ร (พร, นคร), a alone (สบาย).
