@@ -89,7 +89,7 @@ constexpr double kLeadBeforeSonorant = 0.6;  // a high consonant leading a sonor
 constexpr double kLeadBeforeOther = 1.2;
 constexpr double kLeadOther = 2.0;  // a mid or low consonant leading under a leading vowel
 constexpr double kSilentInnerVowel = 0.7;
-constexpr double kLink = -1.0;  // more for a final read again where Pali and Sanskrit do (links())
+constexpr double kLink = -1.0;  // a Pali or Sanskrit final read again where those languages link (links())
 constexpr double kOpenBeforeRo = -1.5;  // C-ɔɔ-ra before a consonant, where ร could close C-ɔɔn
 constexpr double kLongBeforeRo = -2.6;  // a long vowel and ra before a consonant, where ร could close the vowel
 constexpr double kDoubleCluster = -0.3;  // a final read again as the head of a cluster
@@ -189,7 +189,6 @@ class Parser {
     // A final of that reading followed by a syllable of its own may be read
     // again where Pali and Sanskrit words link (links()); the second reading
     // decides only there, so that the syllables stay as the first found them.
-    link_at_.assign(s_.size(), false);
     bool any = false;
     for (size_t k = 0; k + 1 < path.size(); ++k) {
       const Reading& r = path[k];
@@ -455,11 +454,12 @@ class Parser {
     if (coda) add_closed(o, q, v, long_vowel, *coda, tone, cost + (rarely_closed ? kClosedUnderMark : 0));
     // A ร after a long vowel and before another consonant of a Pali or
     // Sanskrit word begins a syllable with an unwritten a (สารภาพ saa-ra-phaap,
-    // มารยาท, พิจารณา, โทรทัศน์), but not after เ–ีย (เสถียร), where it makes a cluster with the
-    // consonant before it (โปรตีน, เครดิต) nor in การ (การพิจารณา, ตุลาการ).
+    // มารยาท, พิจารณา, โทรทัศน์); not after เ–ีย (เสถียร), nor where it makes a
+    // cluster with the consonant before it (โปรตีน, เครดิต), nor in การ
+    // (การพิจารณา, ตุลาการ).
     const bool kaan = v == Vowel::A && q >= 2 && at(q - 2) == kKoKai && at(q - 1) == kSaraAa;
-    if (coda && at(q) == kRoRua && long_vowel && v != Vowel::Ia && !tone && q + 2 < s_.size() && at(q + 2) != kThanthakhat && !kaan &&
-        !clusters_with_ro(o.end - 1) && pali_like_after(q))
+    if (coda && at(q) == kRoRua && long_vowel && v != Vowel::Ia && !tone && q + 2 < s_.size() &&
+        at(q + 2) != kThanthakhat && !kaan && !clusters_with_ro(o.end - 1) && pali_like_after(q))
       add(o, q, v, long_vowel, Coda::None, tone, cost + kLongBeforeRo, false, true);
     // A consonant that could close the syllable mostly does (หมากรุก is
     // maak-ruk, not maa-kruk).
@@ -481,8 +481,9 @@ class Parser {
     // they begin a syllable of their own (อริยะ a-ri-ya, ชีวภาพ chii-wa-phaap).
     // At the end of a word a few more are heard in interjections and Chinese names (หูย, กึ๋ย, โถว).
     const bool last = q + 1 == s_.size();
-    if ((coda == Coda::J && !glide_j_after(v, long_vowel, inherent_o) && !(last && (v == Vowel::U || v == Vowel::Ue))) ||
-        (coda == Coda::W && !glide_w_after(v, long_vowel) && !(last && v == Vowel::O && long_vowel)))
+    const bool odd_j = coda == Coda::J && !glide_j_after(v, long_vowel, inherent_o);
+    const bool odd_w = coda == Coda::W && !glide_w_after(v, long_vowel);
+    if ((odd_j && !(last && (v == Vowel::U || v == Vowel::Ue))) || (odd_w && !(last && v == Vowel::O && long_vowel)))
       return;
     inherent_o_ = inherent_o;
     if (said_short(v, o.cls, tone, coda)) long_vowel = false;
@@ -498,11 +499,10 @@ class Parser {
     const char32_t f = at(q);
     const bool native = !after_ro_ro_ && (f == kKoKai || f == kNgoNgu || f == kDoDek || f == kNoNu ||
                                           f == kBoBaimai || f == kMoMa || f == kYoYak || f == kWoWaen);
-    // A final ต or ป after ั and before ร is also read
-    // as the head of the cluster ตร or ปร (อัตรา at-traa, ศัตรู, อัปรีย์).
+    // A final ต or ป after ั and before ร is also read as the head of the
+    // cluster ตร or ปร (อัตรา at-traa, ศัตรู, อัปรีย์).
     if (!tone && v == Vowel::A && !long_vowel && (at(q) == kToTao || at(q) == kPoPla) && at(q + 1) == kRoRua &&
-        at(q + 2) != kRoRua &&
-        at(q + 2) != kThanthakhat && !is_tone_mark(at(q + 2)))
+        at(q + 2) != kRoRua && at(q + 2) != kThanthakhat && !is_tone_mark(at(q + 2)))
       add(o, q, v, long_vowel, coda, tone, cost + kDoubleCluster, false, true, Next::Cluster);
     if (coda != Coda::J && coda != Coda::W && letter(at(q + 1)) && !is_following_mark(at(q + 1)) &&
         !is_leading_vowel(at(q + 1))) {
@@ -515,11 +515,10 @@ class Parser {
   // Sanskrit (ราชการ raat-cha-gaan, มัธยม mat-tha-yom). Not where the next
   // letter follows the final as Pali and Sanskrit write their consonant
   // groups: a letter of the final's own row of the alphabet (สัญญา, มัจฉา,
-  // สัมผัส, and the groups สต สถ สด ษฐ and a dental stop before ส: คริสต์, สวัสดี,
-  // เศรษฐี, อุตสาหะ), or ห after a
-  // final (ตัณหา, ปัญหา); not where either letter is one those languages
-  // lack (ซ ฝ ฟ ฮ: วัคซีน) or either syllable has a tone mark, a Thai vowel
-  // (ือ ึ) or a leading ห; not before a cluster.
+  // สัมผัส), the groups สต สถ สด ษฐ and a dental stop before ส (คริสต์,
+  // สวัสดี, เศรษฐี, อุตสาหะ), or ห after a final (ตัณหา, ปัญหา); not where
+  // either letter is one those languages lack (ซ ฝ ฟ ฮ: วัคซีน) or the
+  // syllables have a tone mark or a Thai vowel (ือ ึ); not before a cluster.
   bool links(size_t q, int tone) const {
     const char32_t f = at(q), c = at(q + 1), next = at(q + 2);
     if (tone || f == kRoRua || !is_thai_consonant(c) || c == kRue || c == kLue || c == kHoHip) return false;
@@ -700,8 +699,8 @@ class Parser {
         add_silent_last_vowel(o, q, Vowel::A, false, tone, 0);
         // ั needs a final: a letter with a vowel of its own after it closes
         // the syllable and begins the next (ประวัติศาสตร์ wat-ti-saat, อัฐิ at-thi).
-        if (const Letter* l = letter(at(q)); l && l->coda != Coda::None && (at(q + 1) == kSaraI || at(q + 1) == kSaraU) &&
-                                               at(q + 2) != kThanthakhat)
+        if (const Letter* l = letter(at(q));
+            l && l->coda != Coda::None && (at(q + 1) == kSaraI || at(q + 1) == kSaraU) && at(q + 2) != kThanthakhat)
           add(o, q, Vowel::A, false, l->coda, tone, kRelinkedFinal, false, true, Next::Written);
         return;
       }
@@ -866,14 +865,15 @@ class Parser {
     // อ leads only ย (อย above); อร่อย is one of the course's fixed words.
     // Not across a leading vowel written between them: ขโมย kha-mooy, สแลง
     // sa-lɛɛŋ (but เสนอ sa-nə̌ə, where the vowel stands before both).
+    // Nor does the syllable of a final read again (จิตวิทยา jit-ta-wit).
     if (previous && previous->bare_a && !previous->linking && previous->syllable.second == Phone::None &&
-        previous->cls != Class::Low &&
-        previous->syllable.initial != Phone::Glottal && r.sonorant_onset && !(r.vowel_first && !r.lead))
+        previous->cls != Class::Low && previous->syllable.initial != Phone::Glottal && r.sonorant_onset &&
+        !(r.vowel_first && !r.lead))
       cls = previous->cls;
     // So does the ป of ประ (ประโยค pra-yook, ประวัติ pra-wat, ประมาท).
     if (previous && previous->syllable.initial == Phone::P && previous->syllable.second == Phone::R &&
-        previous->syllable.vowel == Vowel::A && !previous->syllable.long_vowel && previous->syllable.coda == Coda::None &&
-        r.sonorant_onset)
+        previous->syllable.vowel == Vowel::A && !previous->syllable.long_vowel &&
+        previous->syllable.coda == Coda::None && r.sonorant_onset)
       cls = Class::Mid;
     Syllable& s = r.syllable;
     const bool dead = s.coda == Coda::K || s.coda == Coda::T || s.coda == Coda::P ||

@@ -316,13 +316,15 @@ Result<PronunciationExceptions> PronunciationExceptions::parse(std::string_view 
     std::string_view roman = line.substr(tab + 1);
     bool inside = false;
     if (const size_t flag = roman.find('\t'); flag != std::string_view::npos) {
-      if (roman.substr(flag + 1) != "inside") return Error{"invalid-data", where + "the third field can only be \"inside\"."};
+      if (roman.substr(flag + 1) != "inside")
+        return Error{"invalid-data", where + "the third field can only be \"inside\"."};
       inside = true;
       roman = roman.substr(0, flag);
     }
     auto words = parse_course_romanization(roman);
     if (!words) return Error{"invalid-data", where + words.error().message};
-    if (inside && words.value().size() != 1) return Error{"invalid-data", where + "only one word can be read inside others."};
+    if (inside && words.value().size() != 1)
+      return Error{"invalid-data", where + "only one word can be read inside others."};
     auto spelling = decode_utf8(line.substr(0, tab)).chars;
     out.longest_ = std::max(out.longest_, spelling.size());
     if (inside) out.inside_[spelling] = words.value().front();
