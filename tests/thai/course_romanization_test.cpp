@@ -61,18 +61,8 @@ std::vector<Word> course_words() {
 struct Doubt {
   std::string lesson, ours, why;
 };
-const std::map<std::string, Doubt> kLessonDoubts = {
-    {"กระทง", {"grà-taŋ", "grà-toŋ", "กระทง is kra-thong: the vowel is the unwritten o"}},
-    {"ลอยกระทง", {"lɔɔy grà-taŋ", "lɔɔy grà-toŋ", "as กระทง"}},
-    {"เพิ่ง", {"pʉ̂ŋ", "pə̂ŋ", "the standard reading is pə̂ŋ; pʉ̂ŋ is casual"}},
-    {"ซุกซน", {"sùk-son", "súk-son", "ซ is low: the dead short ซุก is high (Royal Institute ซุก-ซน)"}},
-    {"เสนอ", {"sà-nəə", "sà-nə̌ə", "เ stands before ส, so ส leads น (Royal Institute สะ-เหฺนอ): rising"}},
-    {"ใบเสนอราคา", {"bai sà-nəə raa-khaa", "bai sà-nə̌ə raa-khaa", "as เสนอ"}},
-    {"ขอเสนอว่า", {"khɔ̌ɔ sà-nəə wâa", "khɔ̌ɔ sà-nə̌ə wâa", "as เสนอ"}},
-    {"ตะคอก", {"dtà-khɔ̀ɔk", "dtà-khɔ̂ɔk", "ค is low and คอก a dead long syllable: falling, as spelled"}},
-    {"อาบน้ำอาบท่า",
-     {"àap-náam àap-tâa", "àap náam àap tâa", "the anchor list writes อาบน้ำ as two words (àap náam); so is อาบท่า"}},
-};
+// Empty while the lessons and the rules agree.
+const std::map<std::string, Doubt> kLessonDoubts = {};
 
 TEST(CourseWords, RomanizeAsTheLessonsWriteThem) {
   const auto words = course_words();
