@@ -191,7 +191,12 @@ int main(int argc, char** argv) {
       ++it;
     }
   }
-  for (const auto& word : course) words.emplace(word, 0);
+  // Course words the list lacks are weighed by the corpora too (ณ is frequent).
+  std::map<std::u32string, uint64_t> course_counts;
+  for (const auto& word : course) course_counts.emplace(word, 0);
+  for (const auto& [word, count] : counts)
+    if (auto it = course_counts.find(word); it != course_counts.end()) it->second += count;
+  for (const auto& [word, count] : course_counts) words.emplace(word, count);
 
   std::vector<Node> nodes(1);
   for (const auto& [word, count] : words) {

@@ -89,6 +89,12 @@ constexpr double kLeadBeforeSonorant = 0.6;  // a high consonant leading a sonor
 constexpr double kLeadBeforeOther = 1.2;
 constexpr double kLeadOther = 2.0;  // a mid or low consonant leading under a leading vowel
 constexpr double kSilentInnerVowel = 0.7;
+constexpr double kLink = -1.0;  // a Pali or Sanskrit final read again where those languages link (links())
+constexpr double kOpenBeforeRo = -1.5;  // C-ɔɔ-ra before a consonant, where ร could close C-ɔɔn
+constexpr double kLongBeforeRo = -2.6;  // a long vowel and ra before a consonant, where ร could close the vowel
+constexpr double kDoubleCluster = -0.3;  // a final read again as the head of a cluster
+constexpr double kClosedUnderMark = 1.5;  // a final after ี or ู under ่ or ้
+constexpr double kRelinkedFinal = 0.3;  // the final after ั read again with its own vowel
 constexpr double kSilentInnerRo = 0.5;  // a ร after a final left unsaid inside a compound (บัตรเครดิต)
 constexpr double kOpenAfterLeadingH = 0.3;  // an open vowel on a sonorant led by ห (เหง is hěeŋ, not ŋěe)  // a vowel left unsaid inside a compound (ชาตินิยม)  // a high consonant leading another consonant under a leading vowel
 
@@ -111,6 +117,29 @@ bool is_low_sonorant(char32_t c) {
          c == kLoLing || c == kWoWaen || c == kLoChula;
 }
 
+// A few values kept in place (the parser asks for them at every letter).
+template <typename T, size_t N>
+class SmallList {
+ public:
+  void push_back(const T& value) {
+    if (size_ < N) items_[size_++] = value;
+  }
+  const T* begin() const { return items_.data(); }
+  const T* end() const { return items_.data() + size_; }
+  T* begin() { return items_.data(); }
+  T* end() { return items_.data() + size_; }
+  size_t size() const { return size_; }
+
+ private:
+  std::array<T, N> items_;
+  size_t size_ = 0;
+};
+
+// How the letter of a doubled final is read again: with an unwritten a
+// (ราชการ), as the head of a cluster (อัตรา) or with its own vowel
+// (ประวัติศาสตร์).
+enum class Next : uint8_t { Bare, Cluster, Written };
+
 // A syllable as the parser reads it: what the tone rules need besides the phonemes.
 struct Reading {
   Syllable syllable;
@@ -119,8 +148,12 @@ struct Reading {
   bool bare_a = false;       // a lone consonant read with unwritten short a
   bool sonorant_onset = false;  // a single low sonorant, which a bare a before it may lead
   bool doubled = false;      // the final letter is read again as the next initial
+  bool linking = false;      // the syllable of a final read again (ชะ of ราชการ)
+  double link_bonus = 0;     // what a doubled final costs less where it links (links())
+  Next next = Next::Bare;    // … with an unwritten a, in a cluster, or with its written vowel
   bool inherent_o = false;   // a consonant and a final with unwritten o between (คน)
   bool loan_er = false;      // เ–อร์ of an English loan (มิเตอร์), falling after the first syllable
+  bool vowel_first = false;  // written from a leading vowel (โมย of ขโมย)
   std::optional<Syllable> lead;  // a consonant with unwritten a before the syllable (เขมา)
   Class lead_cls = Class::Mid;
   bool skip = false;         // a stray letter no reading covers, left unsaid
@@ -135,27 +168,107 @@ struct Onset {
   Class cls;
   bool sonorant;
   double cost;
+  size_t begin = SIZE_MAX;  // the first onset letter
 };
 
 class Parser {
  public:
-  explicit Parser(std::u32string_view s) : s_(s) {}
+  explicit Parser(std::u32string_view s) : s_(s), link_at_(s.size(), false) {
+    for (size_t i = 0; i < s.size(); ++i) {
+      const char32_t c = s[i];
+      has_tone_mark_ = has_tone_mark_ || is_tone_mark(c);
+      indic_ = indic_ || c == 0x0E06 || c == 0x0E0C || (c >= 0x0E0E && c <= 0x0E13) || c == 0x0E18 || c == 0x0E20 ||
+               c == kSoSala || c == kSoRusi || c == kLoChula || (c == kRoRua && i + 1 < s.size() && s[i + 1] == kRoRua);
+    }
+  }
 
-  Pronunciation parse() {
+  // With `spans`, also the letters each syllable was read from (a syllable
+  // of an unwritten a before a leading vowel shares its syllable's letters).
+  Pronunciation parse(std::vector<std::pair<size_t, size_t>>* spans = nullptr) {
+    std::vector<Reading> path = solve();
+    // A final of that reading followed by a syllable of its own may be read
+    // again where Pali and Sanskrit words link (links()); the second reading
+    // decides only there, so that the syllables stay as the first found them.
+    bool any = false;
+    for (size_t k = 0; k + 1 < path.size(); ++k) {
+      const Reading& r = path[k];
+      if (r.skip || r.doubled || r.syllable.coda == Coda::None || r.end == 0) continue;
+      const size_t q = r.end - 1;
+      if (is_thai_consonant(at(q)) && !path[k + 1].skip && !path[k + 1].lead && links(q, r.tone_mark))
+        any = link_at_[q] = true;
+    }
+    if (any) path = solve();
+    Pronunciation out;
+    Reading previous;
+    bool has_previous = false;
+    size_t begin = 0;
+    bool after_doubled = false;
+    for (Reading& r : path) {
+      const size_t start = begin;
+      begin = r.end;
+      r.linking = after_doubled;
+      after_doubled = r.doubled;
+      if (r.skip) continue;
+      if (spans) spans->emplace_back(start, r.end);
+      if (r.lead) {
+        if (spans) spans->emplace_back(start, r.end);
+        // Its unwritten a is a dead syllable; a high or mid one leads a sonorant.
+        Reading lead;
+        lead.syllable = *r.lead;
+        lead.cls = r.lead_cls;
+        lead.bare_a = true;
+        apply_tone(lead, nullptr);
+        out.push_back(lead.syllable);
+        previous = lead;
+        has_previous = true;
+      }
+      apply_tone(r, has_previous ? &previous : nullptr);
+      out.push_back(r.syllable);
+      previous = r;
+      has_previous = true;
+    }
+    // –เ–ียม ending a longer word without tone marks is the -ium of Western
+    // loans, said falling (แคลเซียม, ยูเรเนียม); Thai and Pali words have a
+    // tone mark or other letters (ค่าธรรมเนียม).
+    if (out.size() >= 2 && previous.cls != Class::High && !previous.tone_mark && out.back().vowel == Vowel::Ia &&
+        out.back().coda == Coda::M && !has_tone_mark_ && !indic_)
+      out.back().tone = Tone::Falling;
+    return out;
+  }
+
+ private:
+  // The cheapest readings of the whole spelling, in order.
+  std::vector<Reading> solve() {
     const size_t n = s_.size();
     constexpr double kNone = std::numeric_limits<double>::infinity();
-    std::vector<double> best(n + 1, kNone), best_bare(n + 1, kNone);
-    std::vector<Reading> chosen(n + 1), chosen_bare(n + 1);
+    std::vector<double> best(n + 1, kNone), best_bare(n + 1, kNone), best_cluster(n + 1, kNone);
+    std::vector<Reading> chosen(n + 1), chosen_bare(n + 1), chosen_cluster(n + 1);
     best[n] = 0;
     // Backwards, so that each position knows the cheapest reading of the rest.
+    // The readings at each position are found once; a second solve only
+    // prices the links that parse() allowed.
+    const bool first = read_begin_.empty();
+    if (first) {
+      read_begin_.assign(n, 0);
+      read_end_.assign(n, 0);
+    }
     for (size_t p = n; p-- > 0;) {
-      readings_.clear();
-      read_at(p);
-      for (const Reading& r : readings_) {
-        // A doubled final must be followed by its letter read with an unwritten a.
-        const double rest = r.doubled ? best_bare[r.end] : best[r.end];
+      if (first) {
+        readings_.clear();
+        read_at(p);
+        read_begin_[p] = read_.size();
+        read_.insert(read_.end(), readings_.begin(), readings_.end());
+        read_end_[p] = read_.size();
+      }
+      for (size_t k = read_begin_[p]; k < read_end_[p]; ++k) {
+        const Reading& r = read_[k];
+        // A doubled final must be followed by its letter read with an unwritten
+        // a (or as the head of a cluster, or with its written vowel).
+        const double rest = !r.doubled || r.next == Next::Written ? best[r.end]
+                            : r.next == Next::Bare                ? best_bare[r.end]
+                                                                  : best_cluster[r.end];
         if (rest == kNone) continue;
-        double cost = r.cost + rest;
+        double cost = r.cost + rest + (r.doubled && link_at_[r.end] ? r.link_bonus : 0);
         // C1C2C3 is C1a-C2oC3 far more often than C1oC2-C3a (ขนม, สนุก).
         if (r.inherent_o && !r.doubled && r.end < n && chosen[r.end].bare_a) cost += kInherentOThenBareA;
         // An unwritten a is rare at the end of a word (ขนม is kha-nom, not khon-ma).
@@ -163,6 +276,10 @@ class Parser {
         if (r.bare_a && cost < best_bare[p]) {
           best_bare[p] = cost;
           chosen_bare[p] = r;
+        }
+        if (r.syllable.second != Phone::None && cost < best_cluster[p]) {
+          best_cluster[p] = cost;
+          chosen_cluster[p] = r;
         }
         if (cost < best[p]) {
           best[p] = cost;
@@ -177,42 +294,25 @@ class Parser {
         chosen[p].skip = true;
       }
     }
-    Pronunciation out;
-    Reading previous;
-    bool has_previous = false, bare_next = false;
+    std::vector<Reading> path;
+    Next next = Next::Written;
     for (size_t p = 0; p < n && best[p] != kNone;) {
-      Reading r = bare_next ? chosen_bare[p] : chosen[p];
-      bare_next = r.doubled;
-      if (!r.skip) {
-        if (r.lead) {
-          // Its unwritten a is a dead syllable; a high or mid one leads a sonorant.
-          Reading lead;
-          lead.syllable = *r.lead;
-          lead.cls = r.lead_cls;
-          lead.bare_a = true;
-          apply_tone(lead, nullptr);
-          out.push_back(lead.syllable);
-          previous = lead;
-          has_previous = true;
-        }
-        apply_tone(r, has_previous ? &previous : nullptr);
-        out.push_back(r.syllable);
-        previous = r;
-        has_previous = true;
-      }
+      const Reading& r = next == Next::Bare ? chosen_bare[p] : next == Next::Cluster ? chosen_cluster[p] : chosen[p];
+      next = r.doubled ? r.next : Next::Written;
+      path.push_back(r);
       p = r.end;
     }
-    return out;
+    return path;
   }
 
- private:
   char32_t at(size_t i) const { return i < s_.size() ? s_[i] : 0; }
 
   // Where letters silenced by ์ after a syllable end (จันทร์, ศาสตร์,
   // พันธุ์), with the price of reading them silent: one letter is the rule,
   // more are rarer than a syllable of their own.
-  std::vector<std::pair<size_t, double>> silent_ends(size_t e) const {
-    std::vector<std::pair<size_t, double>> out{{e, 0.0}};
+  SmallList<std::pair<size_t, double>, 12> silent_ends(size_t e) const {
+    SmallList<std::pair<size_t, double>, 12> out;
+    out.push_back({e, 0.0});
     for (size_t k = 1; k <= 3; ++k) {
       size_t q = e;
       bool consonants = true;
@@ -255,14 +355,20 @@ class Parser {
   // A cluster at q that begins a syllable: with its vowel (กลาง, สร้าง) or
   // closed with an unwritten o (กลม, ตรง).
   bool cluster_syllable_at(size_t q) const {
-    if (!starts_true_cluster(q, true)) return false;
+    if (!starts_true_cluster(q, true) || (at(q + 1) == kRoRua && at(q + 2) == kRoRua)) return false;
     size_t v = q + 2;
     if (is_tone_mark(at(v))) ++v;
     return is_following_mark(at(v)) || at(v) == kOAng || (coda_at(v) && !is_following_mark(at(v + 1)));
   }
 
-  std::vector<Onset> onsets(size_t q) const {
-    std::vector<Onset> out;
+  SmallList<Onset, 8> onsets(size_t q) const {
+    SmallList<Onset, 8> out = onsets_without_begin(q);
+    for (Onset& o : out) o.begin = q;
+    return out;
+  }
+
+  SmallList<Onset, 8> onsets_without_begin(size_t q) const {
+    SmallList<Onset, 8> out;
     const char32_t c1 = at(q);
     const Letter* l1 = letter(c1);
     if (!l1 || c1 == kRue || c1 == kLue) return out;
@@ -276,8 +382,10 @@ class Parser {
         ((c1 == kKoKai || c1 == kKhoKhai || c1 == kKhoKhwai) && (r || l || w)) ||
         ((c1 == kPoPla || c1 == kPhoPhan) && (r || l)) || (c1 == kToTao && r) || (c1 == kPhoPhung && l) ||
         ((c1 == kBoBaimai || c1 == kFoFan) && (r || l)) || (c1 == kDoDek && r);
-    // บริ is bɔɔ-ri, never bri.
-    if (true_cluster && !(c1 == kBoBaimai && r && at(q + 2) == kSaraI)) out.push_back({q + 2, l1->initial, l2->initial, l1->cls, false, kClusterBonus});
+    // บริ is bɔɔ-ri, never bri; รร is a vowel, not the ร of a cluster (บรรทม).
+    if (true_cluster && !(c1 == kBoBaimai && r && at(q + 2) == kSaraI) &&
+        !(r && at(q + 2) == kRoRua && !is_following_mark(at(q + 3))))
+      out.push_back({q + 2, l1->initial, l2->initial, l1->cls, false, kClusterBonus});
     // ทร ซร ศร สร are read s; จร is j in จริง.
     if (r && (c1 == kThoThahan || c1 == kSoSo || c1 == kSoSala || c1 == kSoSua))
       out.push_back({q + 2, Phone::S, Phone::None, l1->cls, false, kClusterBonus});
@@ -289,12 +397,15 @@ class Parser {
     return out;
   }
 
+  // A doubled final (end at its letter) is read again as `next` says.
   void add(const Onset& o, size_t end, Vowel v, bool long_vowel, Coda coda, int tone, double cost, bool bare_a = false,
-           bool doubled = false) {
+           bool doubled = false, Next next = Next::Bare) {
     Reading r;
     r.doubled = doubled;
+    r.next = next;
     r.inherent_o = inherent_o_;
     r.loan_er = loan_er_;
+    r.vowel_first = o.begin != SIZE_MAX && o.begin > 0 && is_leading_vowel(at(o.begin - 1));
     inherent_o_ = loan_er_ = false;
     r.syllable = {o.initial, o.second, v, long_vowel, coda, Tone::Mid};
     r.cls = o.cls;
@@ -336,11 +447,24 @@ class Parser {
       add_closed(o, q + 2, v, long_vowel, *coda_at(q + 2), tone, cost);
     }
     const auto coda = coda_at(q);
-    if (coda) add_closed(o, q, v, long_vowel, *coda, tone, cost);
+    // ี and ู under ่ or ้ rarely take a final (ผู้|ปกครอง, ที่|จริง, คู่|สมรส), nor any
+    // vowel under them a letter Thai words do not end in (น่า|สนใจ).
+    const bool rarely_closed = (tone == 1 || tone == 2) &&
+                               ((long_vowel && (v == Vowel::I || v == Vowel::U)) || !native_final(at(q)));
+    if (coda) add_closed(o, q, v, long_vowel, *coda, tone, cost + (rarely_closed ? kClosedUnderMark : 0));
+    // A ร after a long vowel and before another consonant of a Pali or
+    // Sanskrit word begins a syllable with an unwritten a (สารภาพ saa-ra-phaap,
+    // มารยาท, พิจารณา, โทรทัศน์); not after เ–ีย (เสถียร), nor where it makes a
+    // cluster with the consonant before it (โปรตีน, เครดิต), nor in การ
+    // (การพิจารณา, ตุลาการ).
+    const bool kaan = v == Vowel::A && q >= 2 && at(q - 2) == kKoKai && at(q - 1) == kSaraAa;
+    if (coda && at(q) == kRoRua && long_vowel && v != Vowel::Ia && !tone && q + 2 < s_.size() &&
+        at(q + 2) != kThanthakhat && !kaan && !clusters_with_ro(o.end - 1) && pali_like_after(q))
+      add(o, q, v, long_vowel, Coda::None, tone, cost + kLongBeforeRo, false, true);
     // A consonant that could close the syllable mostly does (หมากรุก is
     // maak-ruk, not maa-kruk).
     // But not before a cluster with its vowel (ภาษากลาง, กระบี่กระบอง).
-    const bool cluster_after = coda && long_vowel && cluster_syllable_at(q);
+    const bool cluster_after = coda && long_vowel && (rarely_closed || cluster_syllable_at(q));
     if (open)
       add(o, q, v, long_vowel, Coda::None, tone,
           cost + (coda && !cluster_after ? kOpenBeforeFinal : 0) + (open_after_h ? kOpenAfterLeadingH : 0));
@@ -352,13 +476,17 @@ class Parser {
   // that native words never end in make that likelier.
   void add_closed(const Onset& o, size_t q, Vowel v, bool long_vowel, Coda coda, int tone, double cost,
                   bool inherent_o = false) {
+    // ย and ว close only the vowels Thai has glide endings for (–าย –ัย –ุย
+    // –อย โ–ย เ–ย –วย เ–ือย; –าว –ิว เ–็ว เ–ว แ–ว เ–ียว); after any other
+    // they begin a syllable of their own (อริยะ a-ri-ya, ชีวภาพ chii-wa-phaap).
+    // At the end of a word a few more are heard in interjections and Chinese names (หูย, กึ๋ย, โถว).
+    const bool last = q + 1 == s_.size();
+    const bool odd_j = coda == Coda::J && !glide_j_after(v, long_vowel, inherent_o);
+    const bool odd_w = coda == Coda::W && !glide_w_after(v, long_vowel);
+    if ((odd_j && !(last && (v == Vowel::U || v == Vowel::Ue))) || (odd_w && !(last && v == Vowel::O && long_vowel)))
+      return;
     inherent_o_ = inherent_o;
-    // Before a final, e ɛ and ɔ written long are mostly said short under ่
-    // (เล่น, แต่ง, กล่อง, อร่อย), and e also under ้ (เต้น); ɛ and ɔ under ้
-    // mostly keep their length (แท้ง, น้อง).
-    if (coda != Coda::W && ((tone == 1 && (v == Vowel::E || v == Vowel::Ae || v == Vowel::Aw)) ||
-                            (tone == 2 && v == Vowel::E)))
-      long_vowel = false;
+    if (said_short(v, o.cls, tone, coda)) long_vowel = false;
     add(o, q + 1, v, long_vowel, coda, tone, cost);
     // A ร after the final at the end of a word is not said (บัตร, สมัคร, เพชร).
     inherent_o_ = inherent_o;
@@ -369,11 +497,113 @@ class Parser {
       add(o, q + 2, v, long_vowel, coda, tone, cost + kSilentInnerRo);
     inherent_o_ = inherent_o;
     const char32_t f = at(q);
-    const bool native = f == kKoKai || f == kNgoNgu || f == kDoDek || f == kNoNu || f == kBoBaimai || f == kMoMa ||
-                        f == kYoYak || f == kWoWaen;
+    const bool native = !after_ro_ro_ && (f == kKoKai || f == kNgoNgu || f == kDoDek || f == kNoNu ||
+                                          f == kBoBaimai || f == kMoMa || f == kYoYak || f == kWoWaen);
+    // A final ต or ป after ั and before ร is also read as the head of the
+    // cluster ตร or ปร (อัตรา at-traa, ศัตรู, อัปรีย์).
+    if (!tone && v == Vowel::A && !long_vowel && (at(q) == kToTao || at(q) == kPoPla) && at(q + 1) == kRoRua &&
+        at(q + 2) != kRoRua && at(q + 2) != kThanthakhat && !is_tone_mark(at(q + 2)))
+      add(o, q, v, long_vowel, coda, tone, cost + kDoubleCluster, false, true, Next::Cluster);
     if (coda != Coda::J && coda != Coda::W && letter(at(q + 1)) && !is_following_mark(at(q + 1)) &&
-        !is_leading_vowel(at(q + 1)))
+        !is_leading_vowel(at(q + 1))) {
       add(o, q, v, long_vowel, coda, tone, cost + (native ? kDoubleNative : kDoubleLoan), false, true);
+      if (!native) readings_.back().link_bonus = kLink;
+    }
+  }
+
+  // Whether the final at q, read again, is a linking syllable of Pali and
+  // Sanskrit (ราชการ raat-cha-gaan, มัธยม mat-tha-yom). Not where the next
+  // letter follows the final as Pali and Sanskrit write their consonant
+  // groups: a letter of the final's own row of the alphabet (สัญญา, มัจฉา,
+  // สัมผัส), the groups สต สถ สด ษฐ and a dental stop before ส (คริสต์,
+  // สวัสดี, เศรษฐี, อุตสาหะ), or ห after a final (ตัณหา, ปัญหา); not where
+  // either letter is one those languages lack (ซ ฝ ฟ ฮ: วัคซีน) or the
+  // syllables have a tone mark or a Thai vowel (ือ ึ); not before a cluster.
+  bool links(size_t q, int tone) const {
+    const char32_t f = at(q), c = at(q + 1), next = at(q + 2);
+    if (tone || f == kRoRua || !is_thai_consonant(c) || c == kRue || c == kLue || c == kHoHip) return false;
+    if (c == f || (row_of(f) == row_of(c) && row_of(f) != kNoRow) || (f == kSoRusi && c == 0x0E10) ||
+        (f == kSoSua && (c == kToTao || c == 0x0E16 || c == kDoDek)) || (row_of(f) == 3 && f != kNoNu && c == kSoSua))
+      return false;
+    if (thai_only(f) || thai_only(c) || cluster_syllable_at(q + 1)) return false;
+    return !is_tone_mark(next) && next != kSaraUe && next != kSaraUee;
+  }
+
+  // The row (วรรค) of the Pali alphabet a consonant belongs to: ก จ ฏ ต ป
+  // or none (ย ร ล ว ศ ษ ส ห ฬ อ).
+  static constexpr int kNoRow = 5;
+  static int row_of(char32_t c) {
+    if (c >= kKoKai && c <= kNgoNgu) return 0;
+    if (c >= kChoChan && c <= kYoYing) return 1;
+    if (c >= 0x0E0E && c <= kNoNen) return 2;  // ฎ … ณ
+    if (c >= kDoDek && c <= kNoNu) return 3;
+    if (c >= kBoBaimai && c <= kMoMa) return 4;
+    return kNoRow;
+  }
+
+  // The letters Thai words end in: ก ง ด น บ ม ย ว (and ต, the mid-class t).
+  static bool native_final(char32_t c) {
+    return c == kKoKai || c == kNgoNgu || c == kDoDek || c == kNoNu || c == kBoBaimai || c == kMoMa || c == kYoYak ||
+           c == kWoWaen || c == kToTao;
+  }
+
+  // Letters Thai added for its own sounds, absent from Pali and Sanskrit.
+  static bool thai_only(char32_t c) {
+    return c == 0x0E03 || c == 0x0E05 || c == kSoSo || c == kFoFan || c == 0x0E1D || c == 0x0E2E;
+  }
+
+  // The consonant at q and a ร after it can be read as one cluster.
+  bool clusters_with_ro(size_t q) const {
+    if (at(q + 1) != kRoRua) return false;
+    for (const Onset& o : onsets(q))
+      if (o.second == Phone::R) return true;
+    return false;
+  }
+
+  // The letter after q begins a syllable that a Pali or Sanskrit word could
+  // have: a consonant of those languages, without a tone mark or a Thai vowel.
+  bool pali_like_after(size_t q) const {
+    const char32_t c = at(q + 1), next = at(q + 2);
+    if (!is_thai_consonant(c) || c == kRue || c == kLue || c == kRoRua || thai_only(c)) return false;
+    if ((c == kHoHip && is_low_sonorant(next)) || starts_true_cluster(q + 1, true)) return false;
+    return !is_tone_mark(next) && next != kSaraUe && next != kSaraUee && next != kSaraAm &&
+           !(next == kMaiHanAkat && at(q + 3) == kWoWaen);
+  }
+
+  // Before a final, e ɛ and ɔ written long are mostly said short under a
+  // tone mark: e under ่ and ้ (เล่น, เต้น); ɛ under ่ (แต่ง) but not ้
+  // (แท้ง); ɔ under ่ (กล่อง, อร่อย) but not in –่อน after a mid or high
+  // consonant (ก่อน, อ่อน), and under ้ after a mid or high consonant (ห้อง,
+  // กล้อง, ก้อย) but not before น (ก้อน), nor after a low one (น้อง, ร้อน).
+  // Under ๊ and ๋ all three are short (เก๋ง, แบ๊ว, ก๊อก).
+  static bool said_short(Vowel v, Class cls, int tone, Coda coda) {
+    if (coda == Coda::W || coda == Coda::None) return false;
+    if (tone == 3 || tone == 4) return v == Vowel::E || v == Vowel::Ae || v == Vowel::Aw;
+    switch (v) {
+      case Vowel::E: return tone == 1 || tone == 2;
+      case Vowel::Ae: return tone == 1;
+      case Vowel::Aw:
+        if (tone == 1) return !(coda == Coda::N && cls != Class::Low);
+        return tone == 2 && cls != Class::Low && coda != Coda::N;
+      default: return false;
+    }
+  }
+
+  static bool glide_j_after(Vowel v, bool long_vowel, bool inherent_o) {
+    switch (v) {
+      case Vowel::A: case Vowel::Aw: case Vowel::Ua: case Vowel::Uea: return true;
+      case Vowel::U: return !long_vowel;
+      case Vowel::O: return !inherent_o;
+      case Vowel::Oe: return long_vowel;
+      default: return false;
+    }
+  }
+  static bool glide_w_after(Vowel v, bool long_vowel) {
+    switch (v) {
+      case Vowel::A: case Vowel::E: case Vowel::Ae: case Vowel::Ia: return true;
+      case Vowel::I: return !long_vowel;
+      default: return false;
+    }
   }
 
   static int tone_mark_of(char32_t c) {
@@ -438,8 +668,12 @@ class Parser {
     const int tone = tone_mark_of(at(q));
     if (tone) ++q;
     if (const auto coda = coda_at(q))
-      add(o, q + 1, after_consonant.value_or(Vowel::I), false, *coda, tone, after_consonant ? 0 : 0.3);
+      add_closed(o, q, after_consonant.value_or(Vowel::I), false, *coda, tone, after_consonant ? 0 : 0.3);
     add(o, q, after_consonant.value_or(Vowel::Ue), false, Coda::None, tone, 0.2);
+    // Like ั, closed by a letter that has a vowel of its own (พฤติกรรม phruet-ti-kam).
+    if (const Letter* l = letter(at(q)); after_consonant && l && l->coda != Coda::None &&
+                                         (at(q + 1) == kSaraI || at(q + 1) == kSaraU) && at(q + 2) != kThanthakhat)
+      add(o, q, *after_consonant, false, l->coda, tone, kRelinkedFinal, false, true, Next::Written);
   }
 
   void read_after_onset(const Onset& o) {
@@ -463,6 +697,11 @@ class Parser {
         }
         if (const auto coda = coda_at(q)) add_closed(o, q, Vowel::A, false, *coda, tone, 0);
         add_silent_last_vowel(o, q, Vowel::A, false, tone, 0);
+        // ั needs a final: a letter with a vowel of its own after it closes
+        // the syllable and begins the next (ประวัติศาสตร์ wat-ti-saat, อัฐิ at-thi).
+        if (const Letter* l = letter(at(q));
+            l && l->coda != Coda::None && (at(q + 1) == kSaraI || at(q + 1) == kSaraU) && at(q + 2) != kThanthakhat)
+          add(o, q, Vowel::A, false, l->coda, tone, kRelinkedFinal, false, true, Next::Written);
         return;
       }
       case kSaraI: case kSaraIi: case kSaraUe: case kSaraU: case kSaraUu: {
@@ -502,8 +741,13 @@ class Parser {
     }
     // รร: a short a, closed by the letter after or else by n (กรรม, บรรยาย).
     if (v == kRoRua && at(q + 1) == kRoRua && !tone) {
-      if (const auto coda = coda_at(q + 2)) add(o, q + 3, Vowel::A, false, *coda, 0, 0.1);
-      else add(o, q + 2, Vowel::A, false, Coda::N, 0, 0.1);
+      if (const auto coda = coda_at(q + 2)) {
+        after_ro_ro_ = true;  // a Sanskrit syllable: its final links like a Pali one (กรรมการ)
+        add_closed(o, q + 2, Vowel::A, false, *coda, 0, 0.1);
+        after_ro_ro_ = false;
+      }
+      // Or closed by n when the letter after begins the next syllable (บรรทม ban-thom).
+      add(o, q + 2, Vowel::A, false, Coda::N, 0, coda_at(q + 2) ? 0.8 : 0.1);
       return;
     }
     // Unwritten vowels: o before a final (คน, ผม), ɔɔ before a final ร (พร, นคร), a alone (สบาย).
@@ -513,12 +757,22 @@ class Parser {
           (o.initial == Phone::Glottal || o.initial == Phone::W) && o.second == Phone::None ? kInherentOnCarrier : 0;
       // Nor close on the first letter of a cluster with its vowel (สตรี sa-dtrii, ไอศกรีม).
       const double cluster = starts_true_cluster(q) && is_following_mark(at(q + 2)) ? kInherentOBeforeCluster : 0;
-      if (v == kRoRua) add(o, q + 1, Vowel::Aw, true, Coda::N, tone, 1.2);
+      if (v == kRoRua) {
+        add(o, q + 1, Vowel::Aw, true, Coda::N, tone, 1.2);
+        // Before another consonant the ร of a Pali or Sanskrit word begins a
+        // syllable: C-ɔɔ-ra (ทรมาน thɔɔ-ra-maan, มรดก mɔɔ-ra-dok, ธรณี),
+        // unless C and ร make a cluster (กรด, ครอง). The ร then has an unwritten a.
+        if (!tone && o.second == Phone::None && o.end == q && at(q - 1) != kRoRua && !starts_true_cluster(q - 1) &&
+            q + 2 < s_.size() && at(q + 1) != kOAng && at(q + 1) != kWoWaen && at(q + 2) != kThanthakhat &&
+            pali_like_after(q))
+          add(o, q, Vowel::Aw, true, Coda::None, 0, kOpenBeforeRo, false, true);
+      }
       else add_closed(o, q, Vowel::O, false, *coda, tone, kInherentO + carrier + cluster, true);
     }
     add(o, q, Vowel::A, false, Coda::None, tone, kBareA, tone == 0);
-    // บ before ริ is bɔɔ (บริษัท, บริการ, บริเวณ).
-    if (s_[o.end - 1] == kBoBaimai && o.second == Phone::None && at(q) == kRoRua && at(q + 1) == kSaraI)
+    // บ before ริ is bɔɔ (บริษัท, บริการ, บริเวณ), and so is the บ of บดี (อธิบดี, เสนาบดี).
+    if (s_[o.end - 1] == kBoBaimai && o.second == Phone::None &&
+        ((at(q) == kRoRua && at(q + 1) == kSaraI) || (at(q) == kDoDek && at(q + 1) == kSaraIi)))
       add(o, q, Vowel::Aw, true, Coda::None, 0, -0.6);
   }
 
@@ -567,6 +821,9 @@ class Parser {
         ++q;
         if (!tone && (tone = tone_mark_of(at(q)))) ++q;
         if (const auto coda = coda_at(q)) add_closed(o, q, Vowel::Oe, true, *coda, tone, 0);
+        // A letter silenced before the final (เทิร์น thəən, เสิร์ฟ).
+        if (is_thai_consonant(at(q)) && at(q + 1) == kThanthakhat && coda_at(q + 2))
+          add_closed(o, q + 2, Vowel::Oe, true, *coda_at(q + 2), tone, 0);
         return;
       }
       case kSaraIi: case kSaraUee: {
@@ -606,10 +863,18 @@ class Parser {
     // An unwritten a on a high or mid consonant leads the sonorant after it:
     // ขนม kha-nǒm, ตลาด ta-làat.
     // อ leads only ย (อย above); อร่อย is one of the course's fixed words.
-    if (previous && previous->bare_a && previous->syllable.second == Phone::None && previous->cls != Class::Low &&
-        previous->syllable.initial != Phone::Glottal &&
-        r.sonorant_onset)
+    // Not across a leading vowel written between them: ขโมย kha-mooy, สแลง
+    // sa-lɛɛŋ (but เสนอ sa-nə̌ə, where the vowel stands before both).
+    // Nor does the syllable of a final read again (จิตวิทยา jit-ta-wit).
+    if (previous && previous->bare_a && !previous->linking && previous->syllable.second == Phone::None &&
+        previous->cls != Class::Low && previous->syllable.initial != Phone::Glottal && r.sonorant_onset &&
+        !(r.vowel_first && !r.lead))
       cls = previous->cls;
+    // So does the ป of ประ (ประโยค pra-yook, ประวัติ pra-wat, ประมาท).
+    if (previous && previous->syllable.initial == Phone::P && previous->syllable.second == Phone::R &&
+        previous->syllable.vowel == Vowel::A && !previous->syllable.long_vowel &&
+        previous->syllable.coda == Coda::None && r.sonorant_onset)
+      cls = Class::Mid;
     Syllable& s = r.syllable;
     const bool dead = s.coda == Coda::K || s.coda == Coda::T || s.coda == Coda::P ||
                       (s.coda == Coda::None && !s.long_vowel);
@@ -628,11 +893,41 @@ class Parser {
 
   std::u32string_view s_;
   std::vector<Reading> readings_;
+  std::vector<Reading> read_;  // the readings at every position
+  std::vector<size_t> read_begin_, read_end_;  // position p's are read_[read_begin_[p], read_end_[p])
   bool inherent_o_ = false;  // the next reading added has an unwritten o
   bool loan_er_ = false;     // the next reading added is เ–อร์
+  std::vector<bool> link_at_;  // finals that may link (parse())
+  bool has_tone_mark_ = false;
+  bool after_ro_ro_ = false;  // the syllable being read is spelled with รร
+  bool indic_ = false;  // letters only Pali and Sanskrit words use (ฆ ฌ ฎ–ณ ธ ภ ศ ษ ฬ, รร)
 };
 
 }  // namespace
+
+std::vector<SpelledSyllable> pronounce_by_rules_spelled(std::u32string_view spelling) {
+  std::u32string letters;
+  std::vector<size_t> at;  // where each letter is in the spelling
+  for (size_t i = 0; i < spelling.size(); ++i) {
+    if (!is_thai_letter(spelling[i])) continue;
+    letters += spelling[i];
+    at.push_back(i);
+  }
+  at.push_back(spelling.size());
+  std::vector<SpelledSyllable> out;
+  // A consonant alone is the letter's name: ก is gɔɔ, ข is khɔ̌ɔ.
+  if (letters.size() == 1 && is_thai_consonant(letters[0]) && letters[0] != kRue && letters[0] != kLue) {
+    const Letter& l = kLetters[letters[0] - 0x0E01];
+    out.push_back({Syllable{l.initial, Phone::None, Vowel::Aw, true, Coda::None,
+                            l.cls == Class::High ? Tone::Rising : Tone::Mid},
+                   at[0], at[0] + 1});
+    return out;
+  }
+  std::vector<std::pair<size_t, size_t>> spans;
+  const Pronunciation syllables = Parser(letters).parse(&spans);
+  for (size_t k = 0; k < syllables.size(); ++k) out.push_back({syllables[k], at[spans[k].first], at[spans[k].second]});
+  return out;
+}
 
 Pronunciation pronounce_by_rules(std::u32string_view spelling) {
   std::u32string letters;

@@ -40,4 +40,14 @@ using Pronunciation = std::vector<Syllable>;  // one word
 // and fewer syllables to more.
 Pronunciation pronounce_by_rules(std::u32string_view spelling);
 
+// The same syllables with the stretch of the spelling each was read from,
+// [begin, end) in code points. A final read again for the next syllable
+// (ราชการ) ends its syllable's stretch before that letter; a syllable of an
+// unwritten a before a leading vowel (เขมา) shares its syllable's stretch.
+struct SpelledSyllable {
+  Syllable syllable;
+  size_t begin = 0, end = 0;
+};
+std::vector<SpelledSyllable> pronounce_by_rules_spelled(std::u32string_view spelling);
+
 }  // namespace lomaru::thai

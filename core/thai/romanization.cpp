@@ -3,6 +3,8 @@
 #include <array>
 #include <stdexcept>
 
+#include "core/thai/clusters.h"
+#include "core/thai/lexicon.h"
 #include "core/thai/segmenter.h"
 #include "core/thai/thai_text.h"
 
@@ -308,15 +310,24 @@ Result<PronunciationExceptions> PronunciationExceptions::parse(std::string_view 
     ++line_number;
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     if (line.empty() || line.front() == '#') continue;
+    const std::string where = "Pronunciation exceptions, line " + std::to_string(line_number) + ": ";
     const size_t tab = line.find('\t');
-    if (tab == std::string_view::npos)
-      return Error{"invalid-data", "Pronunciation exceptions, line " + std::to_string(line_number) + ": no tab."};
-    auto words = parse_course_romanization(line.substr(tab + 1));
-    if (!words)
-      return Error{"invalid-data",
-                   "Pronunciation exceptions, line " + std::to_string(line_number) + ": " + words.error().message};
+    if (tab == std::string_view::npos) return Error{"invalid-data", where + "no tab."};
+    std::string_view roman = line.substr(tab + 1);
+    bool inside = false;
+    if (const size_t flag = roman.find('\t'); flag != std::string_view::npos) {
+      if (roman.substr(flag + 1) != "inside")
+        return Error{"invalid-data", where + "the third field can only be \"inside\"."};
+      inside = true;
+      roman = roman.substr(0, flag);
+    }
+    auto words = parse_course_romanization(roman);
+    if (!words) return Error{"invalid-data", where + words.error().message};
+    if (inside && words.value().size() != 1)
+      return Error{"invalid-data", where + "only one word can be read inside others."};
     auto spelling = decode_utf8(line.substr(0, tab)).chars;
     out.longest_ = std::max(out.longest_, spelling.size());
+    if (inside) out.inside_[spelling] = words.value().front();
     out.entries_[std::move(spelling)] = std::move(words).value();
   }
   return out;
@@ -337,18 +348,171 @@ const std::vector<Pronunciation>* PronunciationExceptions::find(std::u32string_v
   return it == entries_.end() ? nullptr : &it->second;
 }
 
+const Pronunciation* PronunciationExceptions::find_inside(std::u32string_view spelling) const {
+  const auto it = inside_.find(spelling);
+  return it == inside_.end() ? nullptr : &it->second;
+}
+
+namespace {
+
+// A word the exceptions do not hold, read by the rules, with the words
+// marked "inside" read as the exceptions say where the rules' syllables
+// spell them (น้ำ in น้ำใจ, ได้ in ได้ยิน).
+Pronunciation read_by_rules(std::u32string_view word, const PronunciationExceptions& exceptions) {
+  const auto syllables = pronounce_by_rules_spelled(word);
+  Pronunciation out;
+  for (size_t k = 0; k < syllables.size();) {
+    // Only from a syllable whose letters are its own to one whose letters end where the next begins.
+    const bool starts = k == 0 || syllables[k - 1].end == syllables[k].begin;
+    size_t last = k;
+    const Pronunciation* known = nullptr;
+    for (size_t m = k; starts && m < syllables.size(); ++m) {
+      if (m + 1 < syllables.size() && syllables[m + 1].begin != syllables[m].end) continue;
+      const auto* found =
+          exceptions.find_inside(word.substr(syllables[k].begin, syllables[m].end - syllables[k].begin));
+      if (found) {
+        known = found;
+        last = m;
+      }
+    }
+    if (known) {
+      out.insert(out.end(), known->begin(), known->end());
+      k = last + 1;
+    } else {
+      out.push_back(syllables[k++].syllable);
+    }
+  }
+  return out;
+}
+
+// The bound prefixes that make one word with the word after them
+// (ROMANIZATION.md: ผู้หญิง pûu-yǐŋ, นักเรียน nák-rian, การบ้าน gaan-bâan,
+// ความรัก khwaam-rák, ชาวต่างชาติ, โรงเรียน).
+bool is_bound_prefix(std::u32string_view word) {
+  return word == U"ผู้" || word == U"นัก" || word == U"การ" || word == U"ความ" || word == U"ชาว" || word == U"โรง";
+}
+
+// Joins a word to the bound prefix read before it.
+void join_prefix(RomanizedWord& prefix, const RomanizedWord& word) {
+  prefix.text += word.text;
+  Pronunciation& merged = prefix.words.back();
+  merged.insert(merged.end(), word.words.front().begin(), word.words.front().end());
+  prefix.words.insert(prefix.words.end(), word.words.begin() + 1, word.words.end());
+}
+
+// A head noun naming the kind of thing at the start of a word of the
+// lexicon, where the rest is a word of the lexicon too: the course writes
+// it as a word of its own (รถ|ยนต์, เครื่อง|ปรุง, คำ|ถาม, ใบ|เสร็จ).
+std::u32string_view head_noun_of(std::u32string_view word) {
+  static constexpr std::u32string_view kHeads[] = {U"รถ", U"เครื่อง", U"ห้อง", U"ร้าน", U"สี", U"ค่า", U"ยา", U"ตู้",
+                                                   U"บัตร", U"สนาม", U"คำ", U"ใบ", U"ทาง", U"ภาค", U"คน", U"งาน"};
+  for (std::u32string_view head : kHeads) {
+    if (word.size() <= head.size() + 1 || !word.starts_with(head)) continue;
+    const std::u32string_view rest = word.substr(head.size());
+    if (cluster_break_allowed(word, head.size()) && Lexicon::embedded().contains(rest)) return head;
+  }
+  return {};
+}
+
+// A Thai abbreviation: one to four consonants and a full stop (ตม., กทม., พ.).
+bool is_abbreviation(std::u32string_view piece) {
+  if (piece.size() < 2 || piece.back() != '.') return false;
+  for (char32_t c : piece.substr(0, piece.size() - 1))
+    if (!is_thai_consonant(c)) return false;
+  return piece.size() <= 5;
+}
+
+// An abbreviation is read by its letters' names as one word (กทม. gɔɔ-tɔɔ-mɔɔ).
+Pronunciation read_abbreviation(std::u32string_view piece) {
+  Pronunciation out;
+  for (char32_t c : piece.substr(0, piece.size() - 1)) {
+    const Pronunciation name = pronounce_by_rules(std::u32string(1, c));
+    out.insert(out.end(), name.begin(), name.end());
+  }
+  return out;
+}
+
+// The Thai words of a whole number written in digits (Arabic or Thai, with
+// commas between thousands), as it is read: 90 เก้าสิบ, 21 ยี่สิบเอ็ด, 101
+// หนึ่งร้อยเอ็ด. Empty for other numbers (decimals, times, numbers starting
+// with 0 such as phone numbers), which stay as written.
+std::vector<std::u32string> number_words(std::u32string_view digits) {
+  std::u32string d;
+  for (char32_t c : digits) {
+    if (c == ',') continue;
+    if (is_thai_digit(c)) c = U'0' + (c - 0x0E50);
+    if (c < U'0' || c > U'9') return {};
+    d += c;
+  }
+  if (d.empty() || d.size() > 12 || (d.size() > 1 && d[0] == U'0')) return {};
+  static constexpr std::u32string_view kDigit[] = {U"ศูนย์", U"หนึ่ง", U"สอง", U"สาม", U"สี่",
+                                                   U"ห้า", U"หก", U"เจ็ด", U"แปด", U"เก้า"};
+  static constexpr std::u32string_view kPlace[] = {U"", U"สิบ", U"ร้อย", U"พัน", U"หมื่น", U"แสน"};
+  std::vector<std::u32string> out;
+  if (d == U"0") return {std::u32string(kDigit[0])};
+  // Groups of six digits, each but the last followed by ล้าน.
+  const size_t first = d.size() % 6 == 0 ? 6 : d.size() % 6;
+  for (size_t start = 0, size = first; start < d.size(); start += size, size = 6) {
+    const std::u32string_view group = std::u32string_view(d).substr(start, size);
+    bool any = false;
+    for (size_t i = 0; i < group.size(); ++i) {
+      const int digit = group[i] - U'0';
+      const size_t place = group.size() - 1 - i;
+      if (digit == 0) continue;
+      if (place == 1) {
+        if (digit == 2) out.emplace_back(U"ยี่");
+        else if (digit != 1) out.emplace_back(kDigit[digit]);
+        out.emplace_back(kPlace[1]);
+      } else if (place == 0 && digit == 1 && (any || start > 0)) {
+        out.emplace_back(U"เอ็ด");
+      } else {
+        out.emplace_back(kDigit[digit]);
+        if (place > 0) out.emplace_back(kPlace[place]);
+      }
+      any = true;
+    }
+    if (start + size < d.size()) out.emplace_back(U"ล้าน");
+  }
+  return out;
+}
+
+}  // namespace
+
 std::vector<RomanizedWord> pronounce_text(std::string_view text, const RomanizeOptions& options) {
   if (options.rules_only) return split_without_lexicon(text);
   const PronunciationExceptions& exceptions =
       options.exceptions ? *options.exceptions : PronunciationExceptions::embedded();
   const auto spans = Segmenter::shared().segment_spans(text);
   std::vector<RomanizedWord> out;
+  uint32_t previous_thai_end = UINT32_MAX;  // where the last Thai piece ended
+  bool previous_is_prefix = false;          // that piece is a bound prefix the rules read
+  bool previous_is_abbreviation = false;    // that piece is an abbreviation (พ.)
   for (size_t k = 0; k < spans.size();) {
     const Segment& piece = spans[k];
     const std::string_view written = text.substr(piece.offset, piece.length);
     if (!is_thai_word_kind(piece.kind)) {
       ++k;
+      previous_is_prefix = previous_is_abbreviation = false;
       if (piece.kind == SegmentKind::Space) continue;
+      // A number is read out as one word (90 gâao-sìp), or as the exceptions say (555).
+      if (piece.kind == SegmentKind::Number) {
+        const std::u32string digits = decode_utf8(written).chars;
+        std::vector<Pronunciation> read;
+        if (const auto* found = exceptions.find(digits)) {
+          read = *found;
+        } else if (const auto words = number_words(digits); !words.empty()) {
+          read.emplace_back();
+          for (const auto& word : words) {
+            const auto* known = exceptions.find(word);
+            const Pronunciation part = known && known->size() == 1 ? known->front() : read_by_rules(word, exceptions);
+            read.back().insert(read.back().end(), part.begin(), part.end());
+          }
+        }
+        if (!read.empty()) {
+          out.push_back({RomanizedWord::Kind::Thai, std::string(written), std::move(read)});
+          continue;
+        }
+      }
       const auto kind = piece.kind == SegmentKind::Repeat        ? RomanizedWord::Kind::Repeat
                         : piece.kind == SegmentKind::Punctuation ? RomanizedWord::Kind::Punctuation
                                                                  : RomanizedWord::Kind::Other;
@@ -369,10 +533,53 @@ std::vector<RomanizedWord> pronounce_text(std::string_view text, const RomanizeO
     }
     const uint32_t end = spans[last].offset + spans[last].length;
     RomanizedWord word{RomanizedWord::Kind::Thai, std::string(text.substr(piece.offset, end - piece.offset)), {}};
-    if (known) word.words = *known;
-    else word.words.push_back(pronounce_by_rules(decode_utf8(written).chars));
-    out.push_back(std::move(word));
+    const bool follows = previous_thai_end == piece.offset;
+    previous_thai_end = end;
     k = last + 1;
+    if (known) {
+      word.words = *known;
+      if (follows && previous_is_prefix && word.words.size() == 1) {
+        join_prefix(out.back(), word);
+      } else {
+        out.push_back(std::move(word));
+      }
+      previous_is_prefix = previous_is_abbreviation = false;
+      continue;
+    }
+    const std::u32string letters = decode_utf8(written).chars;
+    // Abbreviations one after another (พ.ร.บ.) are read as one word.
+    if (is_abbreviation(letters)) {
+      const bool joins = follows && previous_is_abbreviation && !out.empty();
+      previous_is_abbreviation = true;
+      previous_is_prefix = false;
+      if (joins) {
+        out.back().text += word.text;
+        const Pronunciation more = read_abbreviation(letters);
+        out.back().words.back().insert(out.back().words.back().end(), more.begin(), more.end());
+      } else {
+        word.words.push_back(read_abbreviation(letters));
+        out.push_back(std::move(word));
+      }
+      continue;
+    }
+    previous_is_abbreviation = false;
+    // A head noun naming the kind of thing is a word of its own (รถยนต์ rót
+    // yon, ค่าปรับ khâa bpràp), as the course divides compounds.
+    const std::u32string_view head = head_noun_of(letters);
+    if (!head.empty()) {
+      word.words.push_back(read_by_rules(head, exceptions));
+      word.words.push_back(read_by_rules(std::u32string_view(letters).substr(head.size()), exceptions));
+    } else {
+      word.words.push_back(read_by_rules(letters, exceptions));
+    }
+    // A bound prefix makes one word with the word after it (ความ|ยินดี khwaam-yin-dii).
+    if (follows && previous_is_prefix) {
+      join_prefix(out.back(), word);
+      previous_is_prefix = false;
+      continue;
+    }
+    previous_is_prefix = word.words.size() == 1 && is_bound_prefix(letters);
+    out.push_back(std::move(word));
   }
   return out;
 }

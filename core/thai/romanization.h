@@ -34,16 +34,21 @@ Result<std::vector<Pronunciation>> parse_course_romanization(std::string_view te
 // words it is read as. Built from data/thai/pronunciation_exceptions.tsv.
 class PronunciationExceptions {
  public:
-  // Lines "thai<TAB>course romanization"; "#" starts a comment line.
+  // Lines "thai<TAB>course romanization", or "thai<TAB>romanization<TAB>inside"
+  // for a word read so also where the rules find it inside a longer word
+  // (น้ำ in น้ำใจ, ได้ in ได้ยิน); "#" starts a comment line.
   static Result<PronunciationExceptions> parse(std::string_view tsv);
   static const PronunciationExceptions& embedded();
 
   const std::vector<Pronunciation>* find(std::u32string_view spelling) const;
+  // A one-word entry marked "inside".
+  const Pronunciation* find_inside(std::u32string_view spelling) const;
   size_t size() const { return entries_.size(); }
   size_t longest() const { return longest_; }
 
  private:
   std::map<std::u32string, std::vector<Pronunciation>, std::less<>> entries_;
+  std::map<std::u32string, Pronunciation, std::less<>> inside_;
   size_t longest_ = 0;
 };
 

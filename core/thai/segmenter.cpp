@@ -173,15 +173,19 @@ class ThaiRun {
     auto text_of = [&](size_t k) { return std::u32string_view(text_).substr(begin_of(k), pieces[k].end - begin_of(k)); };
     auto unknown = [&](size_t k) { return k < pieces.size() && pieces[k].kind == SegmentKind::ThaiUnknown; };
     // Pieces the lexicon matched only by chance next to an unknown run belong
-    // to it: a lone consonant is a final written loosely (แม่ง, คุน), and a
-    // rare one-cluster word beside unknown letters is part of a name (ปุณยวีร์).
+    // to it. First a rare one-cluster word beside unknown letters is part of
+    // a name (ชญานิศ); then a lone consonant, unknown or a word (ณ, ธ) beside
+    // unknown letters, is a final written loosely (แม่ง, คุน) or the final of
+    // the name's syllable before it (ปุ|ณ|ยวีร์ is one name, ปุณยวีร์).
     for (size_t k = 0; k < pieces.size(); ++k) {
-      const bool lone = unknown(k) && is_bare_consonant(text_of(k));
-      const bool by_chance = !unknown(k) && (unknown(k + 1) || (k > 0 && unknown(k - 1))) &&
-                             cluster_boundaries(text_of(k)).size() == 2 &&
-                             lexicon_.weight(text_of(k)) < kChanceWordWeight;
+      if (!unknown(k) && (unknown(k + 1) || (k > 0 && unknown(k - 1))) && cluster_boundaries(text_of(k)).size() == 2 &&
+          lexicon_.weight(text_of(k)) < kChanceWordWeight)
+        pieces[k].kind = SegmentKind::ThaiUnknown;
+    }
+    for (size_t k = 0; k < pieces.size(); ++k) {
+      const bool lone = is_bare_consonant(text_of(k)) &&
+                        (unknown(k) || unknown(k + 1) || (k > 0 && unknown(k - 1)));
       if (lone) pieces[k].kind = SegmentKind::ThaiUnknown;
-      if (by_chance) pieces[k].kind = SegmentKind::ThaiUnknown;
       // The lone consonant closes the word before it when that one ends in a
       // vowel or a common word follows; else it begins the one after it.
       const bool weak_next = k + 1 < pieces.size() &&

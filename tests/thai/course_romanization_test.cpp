@@ -61,13 +61,8 @@ std::vector<Word> course_words() {
 struct Doubt {
   std::string lesson, ours, why;
 };
-const std::map<std::string, Doubt> kLessonDoubts = {
-    {"กระทง", {"grà-taŋ", "grà-toŋ", "กระทง is kra-thong: the vowel is the unwritten o"}},
-    {"ลอยกระทง", {"lɔɔy grà-taŋ", "lɔɔy grà-toŋ", "as กระทง"}},
-    {"ปาร์ตี้", {"paa-dtîi", "bpaa-dtîi", "ป is unaspirated: bp, not p"}},
-    {"วิดีโอคอล", {"wii-dii-oo khɔɔn", "wí-dii-oo khɔɔn", "วิ is short (wí-dii-oo)"}},
-    {"เพิ่ง", {"pʉ̂ŋ", "pə̂ŋ", "the standard reading is pə̂ŋ; pʉ̂ŋ is casual"}},
-};
+// Empty while the lessons and the rules agree.
+const std::map<std::string, Doubt> kLessonDoubts = {};
 
 TEST(CourseWords, RomanizeAsTheLessonsWriteThem) {
   const auto words = course_words();

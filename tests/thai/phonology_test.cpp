@@ -97,6 +97,34 @@ const std::vector<Row> kRules = {
     {"long e short under ่", "เล่น", "lên", "len˥˩"},
     {"loan –อร์", "มิเตอร์", "mí-dtə̂ə", "miʔ˦˥.tɤː˥˩"},
     {"a letter alone is its name", "ข", "khɔ̌ɔ", "kʰɔː˩˩˦"},
+    // Pali and Sanskrit: a final read again as a linking syllable, except
+    // where the next letter follows it as those languages group consonants
+    // (its own row, สต ษฐ, ห after a final) or either letter is Thai's own.
+    {"linking syllable", "ราชการ", "râat-chá-gaan", "raːt̚˥˩.t͡ɕʰaʔ˦˥.kaːn˧"},
+    {"linking before ย", "วิทยุ", "wít-tá-yú", "wit̚˦˥.tʰaʔ˦˥.juʔ˦˥"},
+    {"a linking syllable leads no sonorant", "จิตวิทยา", "jìt-dtà-wít-tá-yaa", "t͡ɕit̚˨˩.taʔ˨˩.wit̚˦˥.tʰaʔ˦˥.jaː˧"},
+    {"no link in a row", "สัญญา", "sǎn-yaa", "san˩˩˦.jaː˧"},
+    {"no link in ษฐ", "เศรษฐี", "sèet-tǐi", "seːt̚˨˩.tʰiː˩˩˦"},
+    {"no link before ห", "ตัณหา", "dtan-hǎa", "tan˧.haː˩˩˦"},
+    {"no link with ซ", "วัคซีน", "wák-siin", "wak̚˦˥.siːn˧"},
+    {"final after ั read with its vowel", "ประวัติศาสตร์", "bprà-wàt-dtì-sàat", "praʔ˨˩.wat̚˨˩.tiʔ˨˩.saːt̚˨˩"},
+    {"final heading ตร", "อัตรา", "àt-dtraa", "ʔat̚˨˩.traː˧"},
+    {"C-ร-C is C-ɔɔ-ra", "ทรมาน", "tɔɔ-rá-maan", "tʰɔː˧.raʔ˦˥.maːn˧"},
+    {"ร after a long vowel begins a syllable", "สารภาพ", "sǎa-rá-pâap", "saː˩˩˦.raʔ˦˥.pʰaːp̚˥˩"},
+    {"… but not in การ", "การพิจารณา", "gaan-pí-jaa-rá-naa", "kaːn˧.pʰiʔ˦˥.t͡ɕaː˧.raʔ˦˥.naː˧"},
+    {"ร after a cluster's vowel", "โทรทัศน์", "too-rá-tát", "tʰoː˧.raʔ˦˥.tʰat̚˦˥"},
+    // ย and ว close only the vowels Thai has glide endings for.
+    {"ย after ิ begins a syllable", "อริยะ", "à-rí-yá", "ʔaʔ˨˩.riʔ˦˥.jaʔ˦˥"},
+    {"ว after ี begins a syllable", "ชีวภาพ", "chii-wá-pâap", "t͡ɕʰiː˧.waʔ˦˥.pʰaːp̚˥˩"},
+    // ɔ written long under a tone mark.
+    {"ɔ short under ้, mid or high", "ห้อง", "hɔ̂ŋ", "hɔŋ˥˩"},
+    {"ɔ long under ้, low", "น้อง", "nɔ́ɔŋ", "nɔːŋ˦˥"},
+    {"ɔ long in –่อน, mid or high", "ก่อน", "gɔ̀ɔn", "kɔːn˨˩"},
+    {"ɔ short under ๊", "ก๊อก", "gɔ́k", "kɔk̚˦˥"},
+    // Leading: not across a vowel written between; ประ leads.
+    {"no leading across โ", "ขโมย", "khà-mooy", "kʰaʔ˨˩.moːj˧"},
+    {"ประ leads ย", "ประโยค", "bprà-yòok", "praʔ˨˩.joːk̚˨˩"},
+    {"-ium of loans", "แบเรียม", "bɛɛ-rîam", "bɛː˧.ria̯m˥˩"},
 };
 
 TEST(Phonology, ReadsEachRuleClass) {

@@ -23,7 +23,28 @@ TEST(Romanize, ReadsTextWordByWord) {
       {"ยินดีที่ได้รู้จัก", "yin-dii tîi dâai rúu-jàk"},
       {"ช้า ๆ", "cháa-cháa"},
       {"เร็ว ๆ นี้", "reo-reo-níi"},
-      {"Hello ครับ 555", "Hello khráp 555"},
+      {"Hello ครับ 555", "Hello khráp hâa-hâa-hâa"},  // 555 as the exceptions read it
+      // Whole numbers are read out as one word; times, decimals and numbers
+      // starting with 0 stay as written.
+      {"รายงานตัว 90 วัน", "raai-ŋaan dtua gâao-sìp wan"},
+      {"ปี ๒๕๖๗", "bpii sɔ̌ɔŋ-pan-hâa-rɔ́ɔy-hòk-sìp-jèt"},
+      {"21 คน 101 คน", "yîi-sìp-èt khon nʉ̀ŋ-rɔ́ɔy-èt khon"},
+      {"1,000,000", "nʉ̀ŋ-láan"},
+      {"โทร 0812345678 ตอน 12:30", "too 0812345678 dtɔɔn 12:30"},
+      // Abbreviations by their letters' names, one word however they are dotted.
+      {"กทม.", "gɔɔ-tɔɔ-mɔɔ"},
+      {"พ.ร.บ.", "pɔɔ-rɔɔ-bɔɔ"},
+      // The course's word division: a head noun is a word of its own, a bound
+      // prefix joins the word after it.
+      {"รถยนต์", "rót yon"},
+      {"คำถาม", "kham tǎam"},
+      {"แสดงความยินดี", "sà-dɛɛŋ khwaam-yin-dii"},
+      // Words the exceptions mark "inside" keep their reading within longer
+      // ones (น้ำ is always náam), others only where they stand alone (เก้า
+      // gâao, but เก้าอี้ gâo-îi).
+      {"น้ำใจ", "náam-jai"},
+      {"ต้นไม้", "dtôn-máai"},
+      {"เก้าอี้", "gâo-îi"},
   };
   for (const auto& [thai, roman] : cases) EXPECT_EQ(romanize(thai), roman) << thai;
   EXPECT_EQ(romanize("ภาษาไทย", {RomanizationStyle::Ipa}), "pʰaː˧.saː˩˩˦ tʰaj˧");
@@ -45,7 +66,14 @@ TEST(Romanize, ExceptionsComeFromTheirFile) {
   EXPECT_EQ(romanize("กา", options), "gáa");
   EXPECT_EQ(romanize("น้ำปลา", options), "náam bplaa");
 
-  for (const char* bad : {"กา gaa\n", "กา\tgxq\n", "กา\tgàà\n", "กา\t\n"})
+  auto inside = PronunciationExceptions::parse("ใจ\tjaai\tinside\n");
+  ASSERT_TRUE(inside) << inside.error().message;
+  options.exceptions = &inside.value();
+  EXPECT_EQ(romanize("ใจ", options), "jaai");
+  EXPECT_EQ(romanize("น้ำใจ", options), "nám-jaai");
+
+  for (const char* bad : {"กา gaa\n", "กา\tgxq\n", "กา\tgàà\n", "กา\t\n", "กา\tgaa\toutside\n",
+                          "กาแฟ\tgaa fɛɛ\tinside\n"})
     EXPECT_FALSE(PronunciationExceptions::parse(bad)) << bad;
   EXPECT_GT(PronunciationExceptions::embedded().size(), 50u);
 }

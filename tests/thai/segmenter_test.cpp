@@ -43,6 +43,8 @@ TEST(Segmenter, SplitsMixedText) {
       // A name the lexicon does not know stays whole.
       {"นายปุณยวีร์มาหาคุณ", "นาย|ปุณยวีร์|มา|หา|คุณ"},
       {"นายชญานิศมาหาคุณ", "นาย|ชญานิศ|มา|หา|คุณ"},
+      // A one-letter word (ณ) is a word among words, but next to a name the final of its syllable.
+      {"หักภาษี ณ ที่จ่าย", "หัก|ภาษี| |ณ| |ที่|จ่าย"},
       {"แม่งงง", "แม่งงง"},
       // Abbreviations keep their marks.
       {"กรุงเทพฯ สวยมาก", "กรุงเทพฯ| |สวย|มาก"},

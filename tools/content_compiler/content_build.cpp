@@ -217,10 +217,14 @@ CompiledContent compile_content(const Sources& sources) {
     TextResolver texts(language);
     auto& rows = out.rows[language];
     for (const auto& file : sources.lessons) {
+      const Coverage before = texts.coverage();
       const OrderedJson payload = lesson_payload(file.lesson, texts);
       const OrderedJson catalog = lesson_catalog(payload);
       const auto number = parse_lesson_id(file.lesson["id"].get<std::string>());
       rows.push_back({file.lesson["id"].get<std::string>(), number->unit, number->lesson, payload.dump(), catalog.dump()});
+      Coverage& unit = out.unit_coverage[language][number->unit];
+      unit.written += texts.coverage().written - before.written;
+      unit.total += texts.coverage().total - before.total;
       catalogs[language].push_back(catalog);
     }
     out.coverage[language] = texts.coverage();

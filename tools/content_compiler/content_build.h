@@ -63,6 +63,7 @@ struct CompiledContent {
   std::string version;                                   // 16 hex digits, a digest of every database's rows
   std::map<std::string, std::vector<LessonRow>> rows;    // by language
   std::map<std::string, Coverage> coverage;              // by language
+  std::map<std::string, std::map<int, Coverage>> unit_coverage;  // by language, then unit
   OrderedJson catalog;                                   // compiled catalog records, course order
   OrderedJson units;                                     // [{id, title}] with all thirteen titles
   std::vector<std::string> lesson_ids;                   // course order

@@ -88,8 +88,11 @@ int main(int argc, char** argv) {
   for (const auto& language : content_languages()) {
     const Coverage& coverage = content.coverage.at(language);
     std::cout << "content: " << language << " " << percent(coverage) << " translated (" << coverage.written << " of "
-              << coverage.total << " texts)" << (coverage.written < coverage.total ? ", the rest falls back to English" : "")
-              << "\n";
+              << coverage.total << " texts)" << (coverage.written < coverage.total ? ", the rest falls back to English" : "");
+    std::string units;
+    for (const auto& [unit, part] : content.unit_coverage.at(language))
+      units += (units.empty() ? "" : ", ") + std::to_string(unit) + ": " + percent(part);
+    std::cout << "; by unit " << units << "\n";
   }
 
   try {
