@@ -20,12 +20,16 @@ std::string incompressible(size_t bytes) {
   return text;
 }
 
+struct EchoArgs {
+  int n = 0;
+  LOMARU_RECORD(BenchEchoArgs, field("n", &EchoArgs::n))
+};
+
 struct Fixture {
   Fixture() {
     pack = assets::write_pack({{"index.html", "<!doctype html>"}, {"assets/big.js", incompressible(1 << 20)}});
     store = std::move(assets::AssetStore::from_pack(pack)).value();
-    commands.add({"bench.echo", "", schema::object({{"n", schema::integer()}}), schema::integer(),
-                  [](const Json& args) -> Result<Json> { return args["n"]; }});
+    commands.define<EchoArgs, int>("bench.echo", "", [](const EchoArgs& args) -> Result<int> { return args.n; });
     server = std::make_unique<host::LoopbackServer>(store, commands, events, [] { return std::string(); });
     (void)server->start(0);
   }

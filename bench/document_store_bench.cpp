@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <memory>
 
-#include "core/app/document_store.h"
+#include "core/store/document_store.h"
 #include "core/base/random.h"
 
 using namespace lomaru;

@@ -10,3 +10,16 @@ function(lomaru_core_library name)
     target_link_libraries(${name} INTERFACE ${ARGN})
   endif()
 endfunction()
+
+# lomaru_embed_text(TARGET SYMBOL NAMESPACE FILE): compiles FILE's text into
+# TARGET as `const char SYMBOL[]` in NAMESPACE, rebuilt when the file changes.
+function(lomaru_embed_text target symbol namespace input)
+  set(output ${CMAKE_BINARY_DIR}/generated/${target}_${symbol}.cpp)
+  add_custom_command(
+    OUTPUT ${output}
+    COMMAND ${CMAKE_COMMAND} -DINPUT=${input} -DOUTPUT=${output} -DSYMBOL=${symbol} -DNAMESPACE=${namespace}
+            -P ${PROJECT_SOURCE_DIR}/cmake/EmbedText.cmake
+    DEPENDS ${input} ${PROJECT_SOURCE_DIR}/cmake/EmbedText.cmake
+    COMMENT "Embedding ${input}")
+  target_sources(${target} PRIVATE ${output})
+endfunction()

@@ -12,6 +12,7 @@
 
 namespace lomaru::assets {
 
+// Safe to use from any thread.
 class DecompressedCache {
  public:
   explicit DecompressedCache(size_t budget_bytes = 48u << 20) : budget_(budget_bytes) {}

@@ -17,6 +17,7 @@ struct Asset {
   size_t raw_size = 0;
 };
 
+// Immutable once built: safe to read from any thread.
 class AssetStore {
  public:
   // Reads the pack's index; the bytes must outlive the store.

@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "core/base/log.h"
+#include "host/host_module.h"
 #include "host/url_opener.h"
 
 namespace lomaru::host {
@@ -60,12 +61,12 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
 }
 
 gboolean on_configure(GtkWidget*, GdkEvent*, gpointer user_data) {
-  static_cast<EventHub*>(user_data)->emit("window-controls", nullptr);
+  static_cast<EventHub*>(user_data)->emit(kWindowControlsEvent, std::optional<ControlsRect>());
   return FALSE;
 }
 
 void on_scale_factor(GObject*, GParamSpec*, gpointer user_data) {
-  static_cast<EventHub*>(user_data)->emit("window-controls", nullptr);
+  static_cast<EventHub*>(user_data)->emit(kWindowControlsEvent, std::optional<ControlsRect>());
 }
 // The window shows only our own interface, and it asks to notify only when the
 // learner turned study reminders on: that answer is the consent. Other

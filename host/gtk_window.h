@@ -17,6 +17,7 @@ struct WindowSettings {
   int min_height = 640;
 };
 
+// Lives on the main thread; other threads reach it only through run_on_main().
 class GtkHostWindow final : public Window {
  public:
   // Initialises GTK and builds the window "main"; fails when there is no display.

@@ -9,6 +9,7 @@
 
 #include "core/app/settings_boot.h"
 #include "core/base/log.h"
+#include "core/thai/thai_cli.h"
 #include "host/app.h"
 #include "host/asset_store.h"
 #include "host/data_dir.h"
@@ -146,6 +147,9 @@ int main(int argc, char** argv) {
     std::cout << "Lomaru 3.0.0\n";
     return 0;
   }
+  if (options.mode == Mode::Segment) return thai::run_segment_cli(std::cin, std::cout);
+  if (options.mode == Mode::Romanize)
+    return thai::run_romanize_cli(std::cin, std::cout, *thai::parse_romanization_style(options.style), options.rules_only);
   std::signal(SIGPIPE, SIG_IGN);
   auto data_dir = prepare_data_dir(options.data_dir);
   if (!data_dir) return fail(data_dir.error().message);

@@ -10,7 +10,10 @@ const char* const kUsage =
     "  --serve      serve the interface on http://127.0.0.1:N for a browser, no window\n"
     "  --browser    as --serve, and open the system browser at the address\n"
     "  --port N     the port to serve on (default: a free one)\n"
-    "  --data-dir   where to keep the learner's data (default: $XDG_DATA_HOME/com.lomaru.desktop)\n";
+    "  --data-dir   where to keep the learner's data (default: $XDG_DATA_HOME/com.lomaru.desktop)\n"
+    "  --segment    read Thai lines on standard input, write each one's words joined by |\n"
+    "  --romanize [--style course|paiboon|rtgs|ipa] [--rules-only]\n"
+    "               read Thai lines on standard input, write each one's romanization\n";
 
 Result<Options> parse_options(const std::vector<std::string>& args) {
   Options options;
@@ -36,6 +39,16 @@ Result<Options> parse_options(const std::vector<std::string>& args) {
       auto text = value("--data-dir");
       if (!text) return text.error();
       options.data_dir = text.value();
+    } else if (arg == "--segment" || arg == "--romanize") {
+      options.mode = arg == "--segment" ? Mode::Segment : Mode::Romanize;
+    } else if (arg == "--style") {
+      auto text = value("--style");
+      if (!text) return text.error();
+      if (text.value() != "course" && text.value() != "paiboon" && text.value() != "rtgs" && text.value() != "ipa")
+        return Error{"invalid-argument", "--style needs course, paiboon, rtgs or ipa."};
+      options.style = text.value();
+    } else if (arg == "--rules-only") {
+      options.rules_only = true;
     } else if (arg == "--help" || arg == "-h") {
       options.help = true;
     } else if (arg == "--version") {

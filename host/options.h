@@ -7,7 +7,7 @@
 
 namespace lomaru::host {
 
-enum class Mode { Window, Serve, Browser };
+enum class Mode { Window, Serve, Browser, Segment, Romanize };
 
 struct Options {
   Mode mode = Mode::Window;
@@ -15,6 +15,8 @@ struct Options {
   std::optional<std::string> data_dir;
   bool help = false;
   bool version = false;
+  std::string style = "course";  // --romanize: course, paiboon, rtgs or ipa
+  bool rules_only = false;       // --romanize: the spelling rules alone
 };
 
 Result<Options> parse_options(const std::vector<std::string>& args);

@@ -7,7 +7,7 @@
 #include <fstream>
 #include <regex>
 
-#include "core/app/blob_store.h"
+#include "core/store/blob_store.h"
 #include "core/base/log.h"
 #include "core/base/random.h"
 
@@ -202,8 +202,8 @@ void LoopbackServer::install_routes() {
   // all of /api. A stored file never runs as a page of this origin.
   s.Get(R"(/api/blob/(.+))", [](const httplib::Request& req, httplib::Response& res) {
     const std::string path = req.matches[1];
-    auto store = app::served_blob_store();
-    if (!store || !app::BlobStore::validate_path(path)) return send_error(res, 404, "not-found", "Not found.");
+    auto store = store::served_blob_store();
+    if (!store || !store::BlobStore::validate_path(path)) return send_error(res, 404, "not-found", "Not found.");
     auto meta = store->stat(path);
     auto file = meta ? std::make_shared<std::ifstream>(store->file_of(path), std::ios::binary) : nullptr;
     if (!file || !*file) return send_error(res, 404, "not-found", "Not found.");

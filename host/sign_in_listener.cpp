@@ -1,5 +1,7 @@
 #include "host/sign_in_listener.h"
 
+#include "host/host_module.h"
+
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -135,7 +137,7 @@ void run_listener(int listener, std::string done_url, EventHub& events, Window* 
     if (!target) continue;
     // The page gets the credential before the window takes focus, so the focus
     // time-out of the sign-in attempt normally never fires.
-    events.emit(kSignInEvent, Json(*target));
+    events.emit(kDesktopSignInEvent, *target);
     if (window) window->run_on_main([window] { window->bring_to_front(); });
     break;
   }

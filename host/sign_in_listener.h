@@ -17,7 +17,6 @@
 
 namespace lomaru::host {
 
-inline constexpr const char* kSignInEvent = "desktop-sign-in";
 
 // The return page must be an https address without control characters
 // (code points below 32 or from 127 to 159).

@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
-#include <thread>
 
 extern char** environ;
 
@@ -27,15 +26,19 @@ Status open_external_address(const std::string& url) {
   if (url.find_first_of("\r\n") != std::string::npos) return Error{"invalid-argument", "Invalid address."};
   const char* configured = std::getenv("LOMARU_URL_OPENER");
   const std::string program = configured && *configured ? configured : "xdg-open";
-  char* argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>(url.c_str()), nullptr};
+  // A short-lived shell starts the opener in the background and exits at
+  // once: the opener then belongs to init, which reaps it, so nothing here
+  // waits for it. The program and the address reach the shell as positional
+  // parameters, never as part of its script.
+  char* argv[] = {const_cast<char*>("/bin/sh"), const_cast<char*>("-c"),
+                  const_cast<char*>("command -v \"$0\" >/dev/null || exit 127; \"$0\" \"$1\" >/dev/null 2>&1 &"),
+                  const_cast<char*>(program.c_str()), const_cast<char*>(url.c_str()), nullptr};
   pid_t pid = 0;
-  if (posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv, environ) != 0)
+  if (posix_spawn(&pid, "/bin/sh", nullptr, nullptr, argv, environ) != 0)
     return Error{"unavailable", "No program to open web addresses is installed."};
-  // Reap the opener in the background so it leaves no zombie.
-  std::thread([pid] {
-    int status = 0;
-    waitpid(pid, &status, 0);
-  }).detach();
+  int status = 0;
+  if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    return Error{"unavailable", "No program to open web addresses is installed."};
   return ok_status();
 }
 

@@ -14,6 +14,7 @@ struct WindowControlsRect {
   double x = 0, y = 0, width = 0, height = 0;
 };
 
+// Window operations run on the main thread; run_on_main() may be called from any thread.
 class Window {
  public:
   virtual ~Window() = default;

@@ -1,6 +1,6 @@
 #!/usr/bin/env node
-// Generates the interface's typed command client from the command catalogue
-// that the program prints, so the two sides cannot drift.
+// Generates the interface's typed command client and event payload types from
+// the catalogue that the program prints, so the two sides cannot drift.
 //   node gen_bridge_client.mjs CATALOG.json OUT.ts          write OUT.ts
 //   node gen_bridge_client.mjs CATALOG.json OUT.ts --check  fail when OUT.ts differs
 import { readFileSync, writeFileSync, mkdirSync, existsSync } from "node:fs";
@@ -55,6 +55,8 @@ function typeOf(schema, indent = "") {
 const commands = [...catalog.commands].sort((a, b) => a.name.localeCompare(b.name));
 const args = commands.map((c) => `  ${JSON.stringify(c.name)}: ${typeOf(c.arguments, "  ")};`);
 const results = commands.map((c) => `  ${JSON.stringify(c.name)}: ${typeOf(c.result, "  ")};`);
+const events = [...(catalog.events ?? [])].sort((a, b) => a.name.localeCompare(b.name));
+const payloads = events.map((e) => `  /** ${e.summary} */\n  ${JSON.stringify(e.name)}: ${typeOf(e.payload, "  ")};`);
 const records = [...named.entries()]
   .sort(([a], [b]) => a.localeCompare(b))
   .map(([name, body]) => (body.startsWith("{") ? `export interface ${name} ${body}\n` : `export type ${name} = ${body};\n`));
@@ -73,6 +75,12 @@ ${results.join("\n")}
 export type CommandName = keyof CommandArgs;
 
 export const commandNames: readonly CommandName[] = ${JSON.stringify(commands.map((c) => c.name))};
+
+export interface EventPayloads {
+${payloads.join("\n")}
+}
+
+export type EventName = keyof EventPayloads;
 `;
 
 if (mode === "--check") {

@@ -8,6 +8,10 @@ for b in "$build"/bench/*_bench; do
   echo "== $(basename "$b")"
   "$b" --benchmark_min_time=0.2 2>/dev/null
 done
+for s in "$build"/bench/thai_*_score; do
+  echo "== $(basename "$s")"
+  "$s"
+done
 echo "== serve mode in Chromium"
 LOMARU_BIN="$PWD/$build/lomaru" node bench/serve_bench.mjs 5
 if [ -x "$build/bench/window_floor" ]; then

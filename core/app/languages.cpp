@@ -3,62 +3,29 @@
 #include <algorithm>
 
 #include "core/app/settings_store.h"
-#include "core/base/json_schema.h"
+#include <stdexcept>
 
 namespace lomaru::app {
 
+extern const char kLanguageRegistryJson[];
+
 namespace {
 
-const std::vector<std::string_view> kLatinModes = {"thai", "romanization"};
-const std::vector<std::string_view> kChineseModes = {"thai", "romanization", "zhuyin", "hanzi"};
+struct RegistryFile {
+  std::vector<std::string> content_build_order;
+  std::vector<LanguageRecord> languages;
+  LOMARU_RECORD(LanguageRegistry, field("contentBuildOrder", &RegistryFile::content_build_order),
+                field("languages", &RegistryFile::languages))
+};
 
-constexpr FontStylesheet kInternationalLatinFonts{"lomaru-international-latin-fonts",
-                                                  "/fonts-international-latin.css?v=2026-08-27"};
-
-std::vector<LanguageRecord> build_records() {
-  // clang-format off
-  return {
-      {"en", "English", "English", "EN", "en", "en", "en", "ENGLISH",
-       std::nullopt, std::nullopt, false, kLatinModes,
-       {"Thai script", "Romanization", "Zhuyin", "Hanzi"}},
-      {"fr", "French", "Français", "FR", "fr", "fr", "fr", "FRENCH",
-       std::nullopt, std::nullopt, false, kLatinModes,
-       {"Écriture thaïe", "Romanisation", "Zhuyin", "Hanzi"}},
-      {"pt-BR", "Brazilian Portuguese", "Português (Brasil)", "PT", "pt-BR", "pt-BR", "pt-BR", "PORTUGUESE",
-       std::nullopt, std::nullopt, false, kLatinModes,
-       {"Escrita tailandesa", "Romanização", "Zhuyin", "Hanzi"}},
-      {"de-DE", "German", "Deutsch", "DE", "de-DE", "de-DE", "de-DE", "GERMAN",
-       std::nullopt, std::nullopt, false, kLatinModes,
-       {"Thailändische Schrift", "Umschrift", "Zhuyin", "Hanzi"}},
-      {"id-ID", "Indonesian", "Bahasa Indonesia", "ID", "id-ID", "id-ID", "id-ID", "INDONESIAN",
-       std::nullopt, std::nullopt, false, kLatinModes,
-       {"Aksara Thai", "Romanisasi", "Zhuyin", "Hanzi"}},
-      {"es-419", "Latin American Spanish", "Español (Latinoamérica)", "ES", "es-419", "es-419", "es-419", "SPANISH",
-       std::nullopt, std::nullopt, false, kLatinModes,
-       {"Escritura tailandesa", "Romanización", "Zhuyin", "Hanzi"}},
-      {"it-IT", "Italian", "Italiano", "IT", "it-IT", "it-IT", "it-IT", "ITALIAN",
-       std::nullopt, std::nullopt, false, kLatinModes,
-       {"Scrittura thailandese", "Romanizzazione", "Zhuyin", "Hanzi"}},
-      {"ja-JP", "Japanese", "日本語", "日", "ja-JP", "ja-JP", "ja-JP", "",
-       "lang-ja-JP", FontStylesheet{"lomaru-jp-fonts", "/fonts-jp.css?v=2026-08-27"}, false, kLatinModes,
-       {"タイ文字", "ローマ字", "注音", "漢字"}},
-      {"ko-KR", "Korean", "한국어", "한", "ko-KR", "ko-KR", "ko-KR", "",
-       "lang-ko-KR", FontStylesheet{"lomaru-kr-fonts", "/fonts-kr.css?v=2026-08-27"}, false, kLatinModes,
-       {"태국 문자", "로마자 표기", "주음", "한자"}},
-      {"zh-CN", "Mainland Mandarin", "简体中文（中国大陆）", "简", "zh-CN", "zh-Hans-CN", "zh-CN", "SIMPLIFIED_CHINESE",
-       "lang-zh-CN", FontStylesheet{"lomaru-sc-fonts", "/fonts-sc.css?v=2026-08-27"}, false, kLatinModes,
-       {"泰文", "罗马拼音", "注音", "汉字音译"}},
-      {"ru-RU", "Russian", "Русский", "RU", "ru-RU", "ru-RU", "ru-RU", "RUSSIAN",
-       "lang-ru-RU", kInternationalLatinFonts, false, kLatinModes,
-       {"Тайское письмо", "Латиница", "Чжуинь", "Ханьцзы"}},
-      {"vi-VN", "Vietnamese", "Tiếng Việt", "VI", "vi-VN", "vi-VN", "vi-VN", "VIETNAMESE",
-       "lang-vi-VN", kInternationalLatinFonts, false, kLatinModes,
-       {"Chữ Thái", "Phiên âm La-tinh", "Chú âm", "Chữ Hán"}},
-      {"zh-TW", "Taiwanese Mandarin", "國語 (臺灣)", "ZH", "zh-TW", "zh-Hant-TW", "zh-TW", "MANDARIN",
-       "lang-zh-TW", FontStylesheet{"lomaru-cjk-fonts", "/fonts-cjk.css?v=2026-07-23"}, true, kChineseModes,
-       {"泰文", "羅馬拼音", "注音", "漢字音譯"}},
-  };
-  // clang-format on
+// The embedded registry; a broken one is a build fault, caught by the tests.
+const RegistryFile& registry() {
+  static const RegistryFile file = [] {
+    auto decoded = decode<RegistryFile>(Json::parse(kLanguageRegistryJson));
+    if (!decoded) throw std::runtime_error("the language registry is malformed: " + decoded.error().message);
+    return std::move(decoded).value();
+  }();
+  return file;
 }
 
 const LanguageRecord* find_record(std::string_view code) {
@@ -74,13 +41,22 @@ std::optional<std::string> valid_code(std::optional<std::string> value) {
 
 }  // namespace
 
-const std::vector<LanguageRecord>& language_records() {
-  static const std::vector<LanguageRecord> records = build_records();
-  return records;
+const std::vector<LanguageRecord>& language_records() { return registry().languages; }
+
+const std::vector<std::string>& language_codes() {
+  static const std::vector<std::string> codes = [] {
+    std::vector<std::string> out;
+    for (const auto& record : language_records()) out.push_back(record.code);
+    return out;
+  }();
+  return codes;
 }
 
+const std::vector<std::string>& content_build_order() { return registry().content_build_order; }
+
 bool is_language_code(std::string_view value) {
-  return std::find(kLanguageCodes.begin(), kLanguageCodes.end(), value) != kLanguageCodes.end();
+  const auto& codes = language_codes();
+  return std::find(codes.begin(), codes.end(), value) != codes.end();
 }
 
 const LanguageRecord& language_record(std::string_view code) {
@@ -90,7 +66,7 @@ const LanguageRecord& language_record(std::string_view code) {
 
 LanguageSummary language_summary(std::string_view code) {
   const auto& record = language_record(code);
-  return {std::string(record.code), std::string(record.name), std::string(record.native_name)};
+  return {record.code, record.name, record.native_name};
 }
 
 LanguageSummary content_language_summary(std::string_view code) {
@@ -98,38 +74,9 @@ LanguageSummary content_language_summary(std::string_view code) {
 }
 
 bool language_feature(std::string_view code, std::string_view feature) {
-  if (feature == "chinesePhonetics") return language_record(code).chinese_phonetics;
+  if (feature == "chinesePhonetics") return language_record(code).features.chinese_phonetics;
   return false;
 }
-
-Json to_json(const LanguageRecord& r) {
-  Json modes = Json::array();
-  for (auto mode : r.thai_display_modes) modes.push_back(std::string(mode));
-  Json record = {
-      {"code", r.code},
-      {"name", r.name},
-      {"nativeName", r.native_name},
-      {"badge", r.badge},
-      {"intlLocale", r.intl_locale},
-      {"documentLanguage", r.document_language},
-      {"contentLanguageCode", r.content_language_code},
-      {"bodyClassName", r.body_class_name ? Json(*r.body_class_name) : Json(nullptr)},
-      {"fontStylesheet",
-       r.font_stylesheet ? Json{{"id", r.font_stylesheet->id}, {"href", r.font_stylesheet->href}} : Json(nullptr)},
-      {"features", {{"chinesePhonetics", r.chinese_phonetics}}},
-      {"thaiTextDisplay",
-       {{"modes", modes},
-        {"labels",
-         {{"thai", r.thai_display_labels.thai},
-          {"romanization", r.thai_display_labels.romanization},
-          {"zhuyin", r.thai_display_labels.zhuyin},
-          {"hanzi", r.thai_display_labels.hanzi}}}}},
-      {"memberName", r.member_name.empty() ? Json(nullptr) : Json(r.member_name)},
-  };
-  return record;
-}
-
-Json to_json(const LanguageSummary& s) { return {{"code", s.code}, {"name", s.name}, {"nativeName", s.native_name}}; }
 
 std::string choose_start_language(const SettingReader& read) {
   if (auto code = valid_code(read(kLanguageCodeKey))) return *code;
@@ -180,20 +127,27 @@ Result<LanguageChange> LanguageService::set_selected(std::string_view code) {
   if (!is_language_code(code)) {
     return Error{"invalid-argument", "Unknown interface language \"" + std::string(code) + "\"."};
   }
-  const std::string value(code);
-  std::lock_guard order(change_order_);
   LanguageChange change;
   std::function<void(const LanguageChange&)> listener;
   {
     std::lock_guard lock(mutex_);
-    code_ = value;
-    change = {language_summary(value), ++revision_};
+    code_ = std::string(code);
+    change = {language_summary(code_), ++revision_};
     listener = listener_;
   }
   // Both keys carry the choice; the second is what the landing page reads.
-  auto written = settings_.write(kLanguageCodeKey, value);
-  if (written) written = settings_.write(kLandingLanguageKey, value);
-  // The selection holds for this run even when it could not be kept.
+  // A change made meanwhile by another caller is written again after this
+  // one, so the kept choice is always the latest.
+  Status written = ok_status();
+  for (std::string kept = change.language.code;;) {
+    written = settings_.write(kLanguageCodeKey, kept);
+    if (written) written = settings_.write(kLandingLanguageKey, kept);
+    std::lock_guard lock(mutex_);
+    if (code_ == kept) break;
+    kept = code_;
+  }
+  // The selection holds for this run even when it could not be kept. Pages
+  // order the notices by their revision.
   if (listener) listener(change);
   if (!written) return written.error();
   return change;
@@ -202,95 +156,6 @@ Result<LanguageChange> LanguageService::set_selected(std::string_view code) {
 void LanguageService::on_change(std::function<void(const LanguageChange&)> listener) {
   std::lock_guard lock(mutex_);
   listener_ = std::move(listener);
-}
-
-Json to_json(const LanguageChange& change) {
-  return {{"language", to_json(change.language)}, {"revision", change.revision}};
-}
-
-void forward_language_changes(LanguageService& service, EventHub& events) {
-  service.on_change([&events](const LanguageChange& change) { events.emit("language-changed", to_json(change)); });
-}
-
-namespace {
-
-std::vector<std::string> code_list() { return {kLanguageCodes.begin(), kLanguageCodes.end()}; }
-
-Json summary_schema() {
-  return schema::named("LanguageSummary", schema::object({{"code", schema::enumeration(code_list())},
-                                                           {"name", schema::string()},
-                                                           {"nativeName", schema::string()}}));
-}
-
-Json change_schema() {
-  return schema::named("LanguageChange",
-                       schema::object({{"language", summary_schema()}, {"revision", schema::integer(0)}}));
-}
-
-Json record_schema() {
-  const Json modes = schema::enumeration({"thai", "romanization", "zhuyin", "hanzi"});
-  return schema::named(
-      "LanguageRecord",
-      schema::object({
-          {"code", schema::enumeration(code_list())},
-          {"name", schema::string()},
-          {"nativeName", schema::string()},
-          {"badge", schema::string()},
-          {"intlLocale", schema::string()},
-          {"documentLanguage", schema::string()},
-          {"contentLanguageCode", schema::enumeration(code_list())},
-          {"bodyClassName", schema::nullable(schema::string())},
-          {"fontStylesheet", schema::nullable(schema::named("FontStylesheet", schema::object({{"id", schema::string()},
-                                                                                              {"href", schema::string()}})))},
-          {"features", schema::object({{"chinesePhonetics", schema::boolean()}})},
-          {"thaiTextDisplay", schema::object({{"modes", schema::array(modes)},
-                                              {"labels", schema::object({{"thai", schema::string()},
-                                                                         {"romanization", schema::string()},
-                                                                         {"zhuyin", schema::string()},
-                                                                         {"hanzi", schema::string()}})}})},
-          {"memberName", schema::nullable(schema::string())},
-      }));
-}
-
-}  // namespace
-
-void register_language_commands(CommandRegistry& registry, LanguageService& service) {
-  registry.add({
-      "languages.list",
-      "Every interface language, in the order of the language pickers.",
-      schema::object({}),
-      schema::array(record_schema()),
-      [](const Json&) -> Result<Json> {
-        Json records = Json::array();
-        for (const auto& record : language_records()) records.push_back(to_json(record));
-        return records;
-      },
-  });
-  registry.add({
-      "languages.selected",
-      "The selected interface language and the language whose content it uses.",
-      schema::object({}),
-      schema::named("SelectedLanguage", schema::object({{"language", summary_schema()},
-                                                        {"contentLanguage", summary_schema()},
-                                                        {"revision", schema::integer(0)}})),
-      [&service](const Json&) -> Result<Json> {
-        const auto current = service.current();
-        Json result = to_json(current);
-        result["contentLanguage"] = to_json(content_language_summary(current.language.code));
-        return result;
-      },
-  });
-  registry.add({
-      "languages.setSelected",
-      "Selects the interface language and keeps the choice for the next start.",
-      schema::object({{"code", schema::enumeration(code_list())}}),
-      change_schema(),
-      [&service](const Json& args) -> Result<Json> {
-        auto selected = service.set_selected(args["code"].get<std::string>());
-        if (!selected) return selected.error();
-        return to_json(selected.value());
-      },
-  });
 }
 
 }  // namespace lomaru::app

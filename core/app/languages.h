@@ -1,7 +1,8 @@
 #pragma once
 // The thirteen interface languages: what the program knows about each one,
-// how the learner's choice is picked at start and how it is stored.
-#include <array>
+// how the learner's choice is picked at start and how it is stored. The
+// records are data shared with the interface (data/languages.json, embedded
+// in the program).
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -11,24 +12,13 @@
 #include <string_view>
 #include <vector>
 
-#include "core/base/command_registry.h"
-#include "core/base/event_hub.h"
 #include "core/base/json.h"
+#include "core/base/record.h"
 #include "core/base/result.h"
 
 namespace lomaru::app {
 
 inline constexpr std::string_view kDefaultLanguageCode = "en";
-
-// Registry order: the order of the language pickers.
-inline constexpr std::array<std::string_view, 13> kLanguageCodes = {
-    "en", "fr", "pt-BR", "de-DE", "id-ID", "es-419", "it-IT",
-    "ja-JP", "ko-KR", "zh-CN", "ru-RU", "vi-VN", "zh-TW"};
-
-// The order in which content carrying one text per language is built.
-inline constexpr std::array<std::string_view, 13> kContentBuildOrder = {
-    "en", "fr", "pt-BR", "de-DE", "id-ID", "es-419", "it-IT",
-    "ja-JP", "ko-KR", "ru-RU", "vi-VN", "zh-CN", "zh-TW"};
 
 // Local settings keys of the language choice.
 inline constexpr std::string_view kLanguageCodeKey = "lomaru-language-code";
@@ -36,31 +26,56 @@ inline constexpr std::string_view kLandingLanguageKey = "lomaru-landing-lang";
 inline constexpr std::string_view kLegacyLanguagePreferenceKey = "lomaru-language-preference";  // read only
 
 struct FontStylesheet {
-  std::string_view id;
-  std::string_view href;
+  std::string id;
+  std::string href;
+  LOMARU_RECORD(FontStylesheet, field("id", &FontStylesheet::id), field("href", &FontStylesheet::href))
+};
+
+struct LanguageFeatures {
+  bool chinese_phonetics = false;
+  LOMARU_RECORD(LanguageFeatures, field("chinesePhonetics", &LanguageFeatures::chinese_phonetics))
 };
 
 struct ThaiDisplayLabels {
-  std::string_view thai;
-  std::string_view romanization;
-  std::string_view zhuyin;
-  std::string_view hanzi;
+  std::string thai;
+  std::string romanization;
+  std::string zhuyin;
+  std::string hanzi;
+  LOMARU_RECORD(ThaiDisplayLabels, field("thai", &ThaiDisplayLabels::thai),
+                field("romanization", &ThaiDisplayLabels::romanization), field("zhuyin", &ThaiDisplayLabels::zhuyin),
+                field("hanzi", &ThaiDisplayLabels::hanzi))
+};
+
+struct ThaiTextDisplay {
+  std::vector<std::string> modes;
+  ThaiDisplayLabels labels;
+  LOMARU_RECORD(ThaiTextDisplay, field("modes", &ThaiTextDisplay::modes).one_of({"thai", "romanization", "zhuyin", "hanzi"}),
+                field("labels", &ThaiTextDisplay::labels))
 };
 
 struct LanguageRecord {
-  std::string_view code;
-  std::string_view name;         // English name, used in model prompts
-  std::string_view native_name;  // shown in pickers
-  std::string_view badge;        // compact pickers
-  std::string_view intl_locale;  // number formatting and plural rules
-  std::string_view document_language;
-  std::string_view content_language_code;
-  std::string_view member_name;  // name used by content tables; empty for ja-JP and ko-KR
-  std::optional<std::string_view> body_class_name;
+  std::string code;
+  std::string name;         // English name, used in model prompts
+  std::string native_name;  // shown in pickers
+  std::string badge;        // compact pickers
+  std::string intl_locale;  // number formatting and plural rules
+  std::string document_language;
+  std::string content_language_code;
+  std::optional<std::string> body_class_name;
   std::optional<FontStylesheet> font_stylesheet;
-  bool chinese_phonetics = false;
-  std::vector<std::string_view> thai_display_modes;
-  ThaiDisplayLabels thai_display_labels;
+  LanguageFeatures features;
+  ThaiTextDisplay thai_text_display;
+  std::optional<std::string> member_name;  // name used by content tables; none for ja-JP and ko-KR
+  LOMARU_RECORD(LanguageRecord, field("code", &LanguageRecord::code), field("name", &LanguageRecord::name),
+                field("nativeName", &LanguageRecord::native_name), field("badge", &LanguageRecord::badge),
+                field("intlLocale", &LanguageRecord::intl_locale),
+                field("documentLanguage", &LanguageRecord::document_language),
+                field("contentLanguageCode", &LanguageRecord::content_language_code),
+                field("bodyClassName", &LanguageRecord::body_class_name).or_null(),
+                field("fontStylesheet", &LanguageRecord::font_stylesheet).or_null(),
+                field("features", &LanguageRecord::features),
+                field("thaiTextDisplay", &LanguageRecord::thai_text_display),
+                field("memberName", &LanguageRecord::member_name).or_null())
 };
 
 struct LanguageSummary {
@@ -68,8 +83,14 @@ struct LanguageSummary {
   std::string name;
   std::string native_name;
   bool operator==(const LanguageSummary&) const = default;
+  LOMARU_RECORD(LanguageSummary, field("code", &LanguageSummary::code), field("name", &LanguageSummary::name),
+                field("nativeName", &LanguageSummary::native_name))
 };
 
+// The codes in registry order: the order of the language pickers.
+const std::vector<std::string>& language_codes();
+// The order in which content carrying one text per language is built.
+const std::vector<std::string>& content_build_order();
 bool is_language_code(std::string_view value);
 // Any value that is not one of the thirteen codes gives the "en" record.
 const LanguageRecord& language_record(std::string_view code);
@@ -80,9 +101,6 @@ LanguageSummary language_summary(std::string_view code);
 LanguageSummary content_language_summary(std::string_view code);
 // Known features: "chinesePhonetics". Unknown features are false.
 bool language_feature(std::string_view code, std::string_view feature);
-
-Json to_json(const LanguageRecord& record);
-Json to_json(const LanguageSummary& summary);
 
 // Reads one local setting; nothing when the key is not set.
 using SettingReader = std::function<std::optional<std::string>(std::string_view key)>;
@@ -105,15 +123,15 @@ class LanguageSettings {
 struct LanguageChange {
   LanguageSummary language;
   uint64_t revision = 0;
+  LOMARU_RECORD(LanguageChange, field("language", &LanguageChange::language),
+                field("revision", &LanguageChange::revision).at_least(0))
 };
-
-Json to_json(const LanguageChange& change);
 
 class SettingsStore;
 // The language choice kept in the local settings store.
 std::unique_ptr<LanguageSettings> language_settings_in(SettingsStore& store);
 
-// The selected interface language. Safe to call from any thread.
+// The selected interface language. Safe to use from any thread.
 class LanguageService {
  public:
   explicit LanguageService(LanguageSettings& settings);
@@ -133,12 +151,6 @@ class LanguageService {
   std::string code_;
   uint64_t revision_ = 0;
   std::function<void(const LanguageChange&)> listener_;
-  std::mutex change_order_;  // keeps writes and notifications in the order of the changes
 };
-
-// languages.list, languages.selected, languages.setSelected.
-void register_language_commands(CommandRegistry& registry, LanguageService& service);
-// Sends every change to the pages as the event "language-changed" ({language, revision}).
-void forward_language_changes(LanguageService& service, EventHub& events);
 
 }  // namespace lomaru::app

@@ -2,6 +2,8 @@
 
 #include <sqlite3.h>
 
+#include "core/base/sqlite.h"
+
 #include "core/base/log.h"
 
 namespace lomaru::app {
@@ -42,26 +44,10 @@ Result<std::map<std::string, std::string>> MemorySettingsBackend::entries() {
 
 // ---- SqliteSettingsBackend ----
 
-struct SqliteSettingsBackend::Connection {
-  sqlite3* db = nullptr;
-  ~Connection() {
-    if (db) sqlite3_close_v2(db);
-  }
-};
-
 namespace {
-Error sqlite_error(sqlite3* db, const std::string& what) {
-  return Error{"unavailable", "The settings file could not be " + what + ": " +
-                                  (db ? sqlite3_errmsg(db) : "out of memory") + "."};
+Error settings_error(const Error& error) {
+  return Error{"unavailable", "The settings file could not be used: " + error.message};
 }
-
-// A prepared statement that finalises itself.
-struct Statement {
-  sqlite3_stmt* stmt = nullptr;
-  ~Statement() {
-    if (stmt) sqlite3_finalize(stmt);
-  }
-};
 }  // namespace
 
 SqliteSettingsBackend::SqliteSettingsBackend(std::filesystem::path file) : file_(std::move(file)) {}
@@ -69,75 +55,52 @@ SqliteSettingsBackend::~SqliteSettingsBackend() = default;
 
 Status SqliteSettingsBackend::ensure_open() {
   if (db_) return ok_status();
-  auto connection = std::make_unique<Connection>();
-  const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX;
-  if (sqlite3_open_v2(file_.c_str(), &connection->db, flags, nullptr) != SQLITE_OK)
-    return sqlite_error(connection->db, "opened");
-  sqlite3_busy_timeout(connection->db, 5000);
-  const char* setup =
-      "PRAGMA journal_mode=WAL;"
-      "PRAGMA synchronous=FULL;"
-      "CREATE TABLE IF NOT EXISTS settings (key TEXT PRIMARY KEY NOT NULL, value TEXT NOT NULL) WITHOUT ROWID;";
-  if (sqlite3_exec(connection->db, setup, nullptr, nullptr, nullptr) != SQLITE_OK)
-    return sqlite_error(connection->db, "prepared");
-  db_ = std::move(connection);
+  auto opened = sqlite::Connection::open(file_, sqlite::OpenOptions{.subject = "The settings file"});
+  if (!opened) return settings_error(opened.error());
+  if (auto status = opened.value()->exec(
+          "CREATE TABLE IF NOT EXISTS settings (key TEXT PRIMARY KEY NOT NULL, value TEXT NOT NULL) WITHOUT ROWID;");
+      !status.ok())
+    return settings_error(status.error());
+  db_ = std::move(opened).value();
   return ok_status();
 }
 
 Result<std::optional<std::string>> SqliteSettingsBackend::read(const std::string& key) {
   std::lock_guard lock(mutex_);
   if (auto opened = ensure_open(); !opened) return opened.error();
-  Statement s;
-  if (sqlite3_prepare_v2(db_->db, "SELECT value FROM settings WHERE key = ?", -1, &s.stmt, nullptr) != SQLITE_OK)
-    return sqlite_error(db_->db, "read");
-  sqlite3_bind_text(s.stmt, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
-  const int step = sqlite3_step(s.stmt);
+  auto statement = db_->prepare("SELECT value FROM settings WHERE key = ?");
+  if (!statement) return settings_error(statement.error());
+  statement.value().bind(1, key);
+  const int step = statement.value().step();
   if (step == SQLITE_DONE) return std::optional<std::string>();
-  if (step != SQLITE_ROW) return sqlite_error(db_->db, "read");
-  const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(s.stmt, 0));
-  return std::optional<std::string>(std::string(text ? text : "", sqlite3_column_bytes(s.stmt, 0)));
+  if (step != SQLITE_ROW) return settings_error(db_->error(step, "read"));
+  return std::optional<std::string>(statement.value().text(0));
 }
 
 Status SqliteSettingsBackend::write(const std::string& key, const std::string& value) {
   std::lock_guard lock(mutex_);
   if (auto opened = ensure_open(); !opened) return opened.error();
-  Statement s;
-  const char* sql =
-      "INSERT INTO settings (key, value) VALUES (?, ?) ON CONFLICT(key) DO UPDATE SET value = excluded.value";
-  if (sqlite3_prepare_v2(db_->db, sql, -1, &s.stmt, nullptr) != SQLITE_OK) return sqlite_error(db_->db, "written");
-  sqlite3_bind_text(s.stmt, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
-  sqlite3_bind_text(s.stmt, 2, value.data(), static_cast<int>(value.size()), SQLITE_TRANSIENT);
-  if (sqlite3_step(s.stmt) != SQLITE_DONE) return sqlite_error(db_->db, "written");
-  return ok_status();
+  auto status = db_->run(
+      "INSERT INTO settings (key, value) VALUES (?, ?) ON CONFLICT(key) DO UPDATE SET value = excluded.value", {key, value});
+  return status.ok() ? status : settings_error(status.error());
 }
 
 Status SqliteSettingsBackend::remove(const std::string& key) {
   std::lock_guard lock(mutex_);
   if (auto opened = ensure_open(); !opened) return opened.error();
-  Statement s;
-  if (sqlite3_prepare_v2(db_->db, "DELETE FROM settings WHERE key = ?", -1, &s.stmt, nullptr) != SQLITE_OK)
-    return sqlite_error(db_->db, "written");
-  sqlite3_bind_text(s.stmt, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
-  if (sqlite3_step(s.stmt) != SQLITE_DONE) return sqlite_error(db_->db, "written");
-  return ok_status();
+  auto status = db_->run("DELETE FROM settings WHERE key = ?", {key});
+  return status.ok() ? status : settings_error(status.error());
 }
 
 Result<std::map<std::string, std::string>> SqliteSettingsBackend::entries() {
   std::lock_guard lock(mutex_);
   if (auto opened = ensure_open(); !opened) return opened.error();
-  Statement s;
-  if (sqlite3_prepare_v2(db_->db, "SELECT key, value FROM settings", -1, &s.stmt, nullptr) != SQLITE_OK)
-    return sqlite_error(db_->db, "read");
+  auto statement = db_->prepare("SELECT key, value FROM settings");
+  if (!statement) return settings_error(statement.error());
   std::map<std::string, std::string> all;
   int step;
-  while ((step = sqlite3_step(s.stmt)) == SQLITE_ROW) {
-    const auto* key = reinterpret_cast<const char*>(sqlite3_column_text(s.stmt, 0));
-    const int key_size = sqlite3_column_bytes(s.stmt, 0);
-    const auto* value = reinterpret_cast<const char*>(sqlite3_column_text(s.stmt, 1));
-    const int value_size = sqlite3_column_bytes(s.stmt, 1);
-    all.emplace(std::string(key ? key : "", key_size), std::string(value ? value : "", value_size));
-  }
-  if (step != SQLITE_DONE) return sqlite_error(db_->db, "read");
+  while ((step = statement.value().step()) == SQLITE_ROW) all.emplace(statement.value().text(0), statement.value().text(1));
+  if (step != SQLITE_DONE) return settings_error(db_->error(step, "read"));
   return all;
 }
 
@@ -174,25 +137,45 @@ SettingsBackend* SettingsStore::usable(Tier tier) {
   return *probed_[tier] ? backend : nullptr;
 }
 
-std::optional<std::string> SettingsStore::read_locked(const std::string& key) {
-  size_t first = kPersistent;
-  if (auto it = fallen_back_.find(key); it != fallen_back_.end()) first = it->second;
-  for (size_t tier = first; tier < kTierCount; ++tier) {
+void SettingsStore::load_locked() {
+  if (loaded_) return;
+  std::map<std::string, std::string> local, window;
+  // Lowest precedence first, so higher tiers overwrite.
+  for (size_t tier = kTierCount; tier-- > 0;) {
     SettingsBackend* backend = usable(static_cast<Tier>(tier));
     if (!backend) continue;
-    auto value = backend->read(key);
-    if (value && value.value()) return value.value();
+    auto all = backend->entries();
+    if (!all) continue;
+    for (auto& [key, value] : all.value()) local[key] = value;
+    if (tier == kWindow) window = all.value();
   }
-  return std::nullopt;
+  const bool persistent = usable(kPersistent) != nullptr;
+  std::lock_guard lock(state_);
+  local_ = std::move(local);
+  window_ = std::move(window);
+  persistent_ = persistent;
+  loaded_ = true;
+}
+
+void SettingsStore::ensure_loaded() {
+  {
+    std::lock_guard lock(state_);
+    if (loaded_) return;
+  }
+  std::lock_guard writer(writer_);
+  load_locked();
 }
 
 std::optional<std::string> SettingsStore::read_text(const std::string& key) {
-  std::lock_guard lock(io_);
-  return read_locked(key);
+  ensure_loaded();
+  std::lock_guard lock(state_);
+  auto it = local_.find(key);
+  return it == local_.end() ? std::nullopt : std::optional<std::string>(it->second);
 }
 
 SettingsWrite SettingsStore::write_text(const std::string& key, const std::string& value) {
-  std::lock_guard lock(io_);
+  std::lock_guard writer(writer_);
+  load_locked();
   size_t stored_at = kMemory;
   for (size_t tier = kPersistent; tier < kTierCount; ++tier) {
     SettingsBackend* backend = usable(static_cast<Tier>(tier));
@@ -202,30 +185,32 @@ SettingsWrite SettingsStore::write_text(const std::string& key, const std::strin
     }
   }
   // Tiers below the one written must not keep an older copy; tiers above it
-  // refused the write, and any older value they hold must not win a read.
-  for (size_t tier = stored_at + 1; tier < kTierCount; ++tier)
-    if (SettingsBackend* backend = usable(static_cast<Tier>(tier))) (void)backend->remove(key);
-  bool shadowed = false;
-  for (size_t tier = kPersistent; tier < stored_at; ++tier) {
-    SettingsBackend* backend = usable(static_cast<Tier>(tier));
-    if (!backend) continue;
-    auto old = backend->read(key);
-    if (!old || old.value()) shadowed = shadowed || !backend->remove(key).ok();
+  // refused the write, and any older copy they hold is removed so that it
+  // cannot come back at the next start.
+  for (size_t tier = 0; tier < kTierCount; ++tier)
+    if (tier != stored_at)
+      if (SettingsBackend* backend = usable(static_cast<Tier>(tier))) (void)backend->remove(key);
+  {
+    std::lock_guard lock(state_);
+    local_[key] = value;
+    if (stored_at == kWindow) window_[key] = value;
+    else window_.erase(key);
   }
-  if (shadowed)
-    fallen_back_[key] = static_cast<Tier>(stored_at);
-  else
-    fallen_back_.erase(key);
-  notify(key, SettingsScope::Local);
+  notify(key, value, SettingsScope::Local);
   return {stored_at != kMemory};
 }
 
 void SettingsStore::remove(const std::string& key) {
-  std::lock_guard lock(io_);
+  std::lock_guard writer(writer_);
+  load_locked();
   for (size_t tier = kPersistent; tier < kTierCount; ++tier)
     if (SettingsBackend* backend = usable(static_cast<Tier>(tier))) (void)backend->remove(key);
-  fallen_back_.erase(key);
-  notify(key, SettingsScope::Local);
+  {
+    std::lock_guard lock(state_);
+    local_.erase(key);
+    window_.erase(key);
+  }
+  notify(key, std::nullopt, SettingsScope::Local);
 }
 
 std::optional<Json> SettingsStore::read_record(const std::string& key) {
@@ -251,66 +236,62 @@ SettingsWrite SettingsStore::set_flag(const std::string& key) { return write_tex
 void SettingsStore::clear_flag(const std::string& key) { remove(key); }
 
 std::optional<std::string> SettingsStore::read_window_text(const std::string& key) {
-  std::lock_guard lock(io_);
-  SettingsBackend* backend = usable(kWindow);
-  if (!backend) return std::nullopt;
-  auto value = backend->read(key);
-  return value ? value.value() : std::nullopt;
+  ensure_loaded();
+  std::lock_guard lock(state_);
+  auto it = window_.find(key);
+  return it == window_.end() ? std::nullopt : std::optional<std::string>(it->second);
 }
 
 bool SettingsStore::write_window_text(const std::string& key, const std::string& value) {
-  std::lock_guard lock(io_);
+  std::lock_guard writer(writer_);
+  load_locked();
   SettingsBackend* backend = usable(kWindow);
   if (!backend || !backend->write(key, value).ok()) return false;
-  notify(key, SettingsScope::Window);
+  {
+    std::lock_guard lock(state_);
+    window_[key] = value;
+  }
+  notify(key, value, SettingsScope::Window);
   return true;
 }
 
 void SettingsStore::remove_window_text(const std::string& key) {
-  std::lock_guard lock(io_);
+  std::lock_guard writer(writer_);
+  load_locked();
   if (SettingsBackend* backend = usable(kWindow)) (void)backend->remove(key);
-  notify(key, SettingsScope::Window);
+  {
+    std::lock_guard lock(state_);
+    window_.erase(key);
+  }
+  notify(key, std::nullopt, SettingsScope::Window);
 }
 
 SettingsSnapshot SettingsStore::snapshot() {
-  std::lock_guard lock(io_);
-  SettingsSnapshot result;
-  // Lowest precedence first, so higher tiers overwrite.
-  for (size_t tier = kTierCount; tier-- > 0;) {
-    SettingsBackend* backend = usable(static_cast<Tier>(tier));
-    if (!backend) continue;
-    auto all = backend->entries();
-    if (!all) continue;
-    for (auto& [key, value] : all.value()) {
-      if (auto it = fallen_back_.find(key); it != fallen_back_.end() && tier < it->second) continue;
-      result.local[key] = value;
-    }
-    if (tier == kWindow) result.window = all.value();
-  }
-  result.persistent = usable(kPersistent) != nullptr;
-  return result;
+  ensure_loaded();
+  std::lock_guard lock(state_);
+  return SettingsSnapshot{local_, window_, persistent_};
 }
 
 bool SettingsStore::persistent_usable() {
-  std::lock_guard lock(io_);
-  return usable(kPersistent) != nullptr;
+  ensure_loaded();
+  std::lock_guard lock(state_);
+  return persistent_;
 }
 
 void SettingsStore::on_change(std::function<void(const SettingsChange&)> listener) {
-  std::lock_guard lock(io_);
+  std::lock_guard lock(state_);
   listener_ = std::move(listener);
 }
 
-void SettingsStore::notify(const std::string& key, SettingsScope scope) {
-  if (!listener_) return;
-  SettingsChange change{key, std::nullopt, scope};
-  if (scope == SettingsScope::Local) {
-    change.value = read_locked(key);
-  } else if (SettingsBackend* backend = usable(kWindow)) {
-    auto value = backend->read(key);
-    if (value) change.value = value.value();
+// Called in the order the changes were made (the writer's order); the
+// listener runs outside the state lock.
+void SettingsStore::notify(const std::string& key, std::optional<std::string> value, SettingsScope scope) {
+  std::function<void(const SettingsChange&)> listener;
+  {
+    std::lock_guard lock(state_);
+    listener = listener_;
   }
-  listener_(change);
+  if (listener) listener(SettingsChange{key, std::move(value), scope});
 }
 
 }  // namespace lomaru::app

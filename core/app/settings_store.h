@@ -7,6 +7,10 @@
 // A write that the persistent store refuses falls back to the next tier, so a
 // setting never fails; it simply does not outlive the window. Each tier is
 // probed once per run; a tier that refuses the probe is unusable until exit.
+//
+// Safe to use from any thread. Reads are served from memory (the tiers are
+// read once, at first use); writes go to the tiers one at a time, in order,
+// and each is announced to the change listener in that order.
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -18,9 +22,14 @@
 #include "core/base/json.h"
 #include "core/base/result.h"
 
+namespace lomaru::sqlite {
+class Connection;
+}
+
 namespace lomaru::app {
 
 // One tier of the store.
+// Called by the settings store only, one write at a time; implementations guard their own state.
 class SettingsBackend {
  public:
   virtual ~SettingsBackend() = default;
@@ -59,11 +68,10 @@ class SqliteSettingsBackend final : public SettingsBackend {
   Result<std::map<std::string, std::string>> entries() override;
 
  private:
-  struct Connection;
   Status ensure_open();
   std::filesystem::path file_;
-  std::mutex mutex_;
-  std::unique_ptr<Connection> db_;
+  std::mutex mutex_;  // the one connection is used by one caller at a time
+  std::unique_ptr<sqlite::Connection> db_;
 };
 
 enum class SettingsScope { Local, Window };
@@ -124,18 +132,22 @@ class SettingsStore {
 
  private:
   enum Tier : size_t { kPersistent = 0, kWindow = 1, kMemory = 2, kTierCount = 3 };
-  SettingsBackend* usable(Tier tier);  // probes on first use; needs io_ held
-  std::optional<std::string> read_locked(const std::string& key);
-  void notify(const std::string& key, SettingsScope scope);
+  SettingsBackend* usable(Tier tier);  // probes on first use; needs writer_ held
+  void ensure_loaded();
+  void load_locked();  // needs writer_ held
+  void notify(const std::string& key, std::optional<std::string> value, SettingsScope scope);
 
   std::unique_ptr<SettingsBackend> backends_[kTierCount];
-  std::optional<bool> probed_[kTierCount];
-  // Keys whose latest write had to fall back below a tier that still holds an
-  // older value: reads start at the tier named here until the next write.
-  std::map<std::string, Tier> fallen_back_;
-  // Orders every tier operation and the change notifications after them, so
-  // listeners see changes in the order they were applied.
-  std::mutex io_;
+  std::optional<bool> probed_[kTierCount];  // guarded by writer_
+  // Orders the writes to the tiers and their announcements; holds no state
+  // that a read needs, so reads never wait behind the file.
+  std::mutex writer_;
+  // Guards the memory copy below and the listener; never held across a tier's I/O or the listener.
+  std::mutex state_;
+  bool loaded_ = false;
+  bool persistent_ = false;
+  std::map<std::string, std::string> local_;   // the merged view
+  std::map<std::string, std::string> window_;  // the window store alone
   std::function<void(const SettingsChange&)> listener_;
 };
 

@@ -7,6 +7,7 @@
 
 namespace lomaru {
 
+// Safe to read from any thread.
 class Clock {
  public:
   virtual ~Clock() = default;

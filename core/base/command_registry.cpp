@@ -8,6 +8,19 @@
 
 namespace lomaru {
 
+namespace {
+bool results_checked_by_default() {
+#ifndef NDEBUG
+  return true;
+#else
+  const char* flag = std::getenv("LOMARU_CHECK_RESULTS");
+  return flag && *flag && std::string(flag) != "0";
+#endif
+}
+}  // namespace
+
+CommandRegistry::CommandRegistry() : check_results_(results_checked_by_default()) {}
+
 void CommandRegistry::add(CommandDefinition definition) {
   std::lock_guard lock(mutex_);
   if (commands_.count(definition.name)) {
@@ -17,12 +30,41 @@ void CommandRegistry::add(CommandDefinition definition) {
   commands_.emplace(definition.name, std::move(definition));
 }
 
+void CommandRegistry::declare_event(const std::string& name, const std::string& summary, Json payload_schema) {
+  std::lock_guard lock(mutex_);
+  if (events_.count(name)) {
+    log::error("event declared twice: " + name);
+    std::abort();
+  }
+  events_.emplace(name, EventDefinition{summary, std::move(payload_schema)});
+}
+
+void CommandRegistry::set_context_source(std::function<RequestContext()> source) {
+  std::lock_guard lock(mutex_);
+  context_source_ = std::move(source);
+}
+
 bool CommandRegistry::contains(const std::string& name) const {
   std::lock_guard lock(mutex_);
   return commands_.count(name) > 0;
 }
 
+Json CommandRegistry::event_schema(const std::string& name) const {
+  std::lock_guard lock(mutex_);
+  auto it = events_.find(name);
+  return it == events_.end() ? Json(nullptr) : it->second.payload;
+}
+
 Result<Json> CommandRegistry::invoke(const std::string& name, const Json& args) const {
+  std::function<RequestContext()> source;
+  {
+    std::lock_guard lock(mutex_);
+    source = context_source_;
+  }
+  return invoke(name, args, source ? source() : RequestContext{});
+}
+
+Result<Json> CommandRegistry::invoke(const std::string& name, const Json& args, const RequestContext& context) const {
   const CommandDefinition* command = nullptr;
   {
     std::lock_guard lock(mutex_);
@@ -32,7 +74,14 @@ Result<Json> CommandRegistry::invoke(const std::string& name, const Json& args) 
   if (!command) return Error{"unknown-command", "Unknown command \"" + name + "\"."};
   if (auto fault = schema::validate(command->arguments, args)) return Error{"invalid-argument", *fault};
   try {
-    return command->handler(args);
+    auto result = command->handler(args, context);
+    if (result && check_results_) {
+      if (auto fault = schema::validate(command->result, result.value())) {
+        log::error("result-schema-violation: " + name + ": " + *fault);
+        return Error{"internal", "The result of \"" + name + "\" does not match its declaration: " + *fault};
+      }
+    }
+    return result;
   } catch (const std::exception& e) {
     log::error("command " + name + " failed: " + e.what());
   } catch (...) {
@@ -43,10 +92,12 @@ Result<Json> CommandRegistry::invoke(const std::string& name, const Json& args) 
 
 Json CommandRegistry::catalogue() const {
   std::lock_guard lock(mutex_);
-  Json list = Json::array();
+  Json commands = Json::array();
   for (const auto& [name, c] : commands_)
-    list.push_back({{"name", name}, {"summary", c.summary}, {"arguments", c.arguments}, {"result", c.result}});
-  return {{"commands", list}};
+    commands.push_back({{"name", name}, {"summary", c.summary}, {"arguments", c.arguments}, {"result", c.result}});
+  Json events = Json::array();
+  for (const auto& [name, e] : events_) events.push_back({{"name", name}, {"summary", e.summary}, {"payload", e.payload}});
+  return {{"commands", commands}, {"events", events}};
 }
 
 }  // namespace lomaru

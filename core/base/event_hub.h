@@ -1,6 +1,7 @@
 #pragma once
 // Events from the core and host to every listening page. Each subscriber has
-// its own queue; a slow subscriber never blocks the emitter.
+// its own queue; a slow subscriber never blocks the emitter. Safe to use from
+// any thread.
 #include <condition_variable>
 #include <chrono>
 #include <deque>
@@ -11,12 +12,21 @@
 #include <string>
 
 #include "core/base/json.h"
+#include "core/base/record.h"
 
 namespace lomaru {
 
 struct Event {
   std::string name;
   Json payload;
+};
+
+// An event's name with the record type of its payload; declared once by the
+// module that emits it (CommandRegistry::declare), so the page's listener is typed.
+template <class Payload>
+struct EventType {
+  const char* name;
+  const char* summary = "";
 };
 
 class EventHub {
@@ -41,6 +51,10 @@ class EventHub {
   std::shared_ptr<Subscription> subscribe();
   void unsubscribe(const std::shared_ptr<Subscription>& subscription);
   void emit(const std::string& name, const Json& payload);
+  template <class Payload>
+  void emit(const EventType<Payload>& event, const Payload& payload) {
+    emit(event.name, encode(payload));
+  }
   // Wakes and ends every subscription (at shut-down).
   void close_all();
   size_t subscriber_count() const;

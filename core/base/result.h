@@ -36,3 +36,19 @@ using Status = Result<Unit>;
 inline Status ok_status() { return Unit{}; }
 
 }  // namespace lomaru
+
+// Early returns for Result values:
+//   LOMARU_TRY(store.write(...));                  returns the error of a failed Result
+//   LOMARU_TRY_ASSIGN(auto profile, read(uid));    declares `profile` from a Result's value
+#define LOMARU_CONCAT_INNER(a, b) a##b
+#define LOMARU_CONCAT(a, b) LOMARU_CONCAT_INNER(a, b)
+#define LOMARU_TRY(expr)                                      \
+  do {                                                        \
+    auto&& lomaru_try_result_ = (expr);                       \
+    if (!lomaru_try_result_.ok()) return lomaru_try_result_.error(); \
+  } while (0)
+#define LOMARU_TRY_ASSIGN_IMPL(result, lhs, expr) \
+  auto result = (expr);                           \
+  if (!result.ok()) return result.error();        \
+  lhs = std::move(result).value()
+#define LOMARU_TRY_ASSIGN(lhs, expr) LOMARU_TRY_ASSIGN_IMPL(LOMARU_CONCAT(lomaru_try_, __LINE__), lhs, expr)

@@ -19,6 +19,25 @@ Scheduler::TaskId Scheduler::schedule_after(int64_t delay_ms, std::function<void
   return id;
 }
 
+std::shared_future<void> Scheduler::after(int64_t delay_ms) {
+  auto promise = std::make_shared<std::promise<void>>();
+  std::shared_future<void> ready = promise->get_future().share();
+  if (delay_ms <= 0) {
+    promise->set_value();
+    return ready;
+  }
+  {
+    std::lock_guard lock(mutex_);
+    if (stopping_) {
+      promise->set_value();
+      return ready;
+    }
+  }
+  // A dropped task (stop) breaks the promise, which also ends the wait.
+  schedule_after(delay_ms, [promise] { promise->set_value(); });
+  return ready;
+}
+
 bool Scheduler::cancel(TaskId id) {
   std::lock_guard lock(mutex_);
   const auto it = std::find_if(tasks_.begin(), tasks_.end(), [id](const auto& entry) { return entry.first.second == id; });

@@ -1,10 +1,12 @@
 #pragma once
-// Delayed work measured by an injectable clock. The program runs due tasks on
-// the scheduler's own thread (start()); tests drive it with a ManualClock and
-// run_due().
+// Delayed work measured by an injectable clock: the program's one scheduler.
+// It runs due tasks on its own thread (start()); tests drive it with a
+// ManualClock and run_due(). Tasks should be short: longer work is posted to
+// the TaskRunner from the task. Safe to use from any thread.
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <future>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -25,6 +27,9 @@ class Scheduler {
 
   // Runs `task` once `delay_ms` have passed on the clock (at once for 0 or less).
   TaskId schedule_after(int64_t delay_ms, std::function<void()> task);
+  // Ready once `delay_ms` have passed on the clock: how synchronous code
+  // waits for a retry (at once for 0 or less, and when the scheduler stops).
+  std::shared_future<void> after(int64_t delay_ms);
   // False when the task already ran or was cancelled.
   bool cancel(TaskId id);
 

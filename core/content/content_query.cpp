@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "core/base/log.h"
+#include "core/base/sqlite.h"
 
 namespace lomaru::content {
 
@@ -31,7 +32,7 @@ struct Request {
 
 struct OpenDatabase {
   std::string name;
-  sqlite3* db = nullptr;
+  std::unique_ptr<sqlite::Connection> db;
 };
 
 // Thrown inside the worker when a reply cannot be formed.
@@ -58,19 +59,19 @@ struct QueryWorker {
 
   // The connection running a statement, so that a reset can interrupt it.
   std::mutex active_mutex;
-  sqlite3* active = nullptr;
+  sqlite::Connection* active = nullptr;
 
   std::list<OpenDatabase> open;  // most recently used first
   bool store_prepared = false;
   std::optional<ContentFileStore> store;
 
-  void set_active(sqlite3* db) {
+  void set_active(sqlite::Connection* db) {
     std::lock_guard lock(active_mutex);
     active = db;
   }
   void interrupt() {
     std::lock_guard lock(active_mutex);
-    if (active) sqlite3_interrupt(active);
+    if (active) active->interrupt();
   }
 };
 
@@ -166,7 +167,6 @@ struct ContentQueryService::State {
       }
     }
     self->set_active(nullptr);
-    for (auto& open : self->open) sqlite3_close(open.db);
     self->open.clear();
     self->exited = true;
   }
@@ -178,11 +178,11 @@ struct ContentQueryService::State {
     return options.search_file_to_database(bytes.value());
   }
 
-  Result<sqlite3*> open_database(QueryWorker& self, const ContentAsset& asset) {
+  Result<sqlite::Connection*> open_database(QueryWorker& self, const ContentAsset& asset) {
     for (auto it = self.open.begin(); it != self.open.end(); ++it) {
       if (it->name == asset.name) {
         self.open.splice(self.open.begin(), self.open, it);
-        return self.open.front().db;
+        return self.open.front().db.get();
       }
     }
     if (!self.store_prepared) {
@@ -195,13 +195,9 @@ struct ContentQueryService::State {
         }
       }
     }
-    while (self.open.size() >= std::max<size_t>(1, options.max_open_databases)) {
-      sqlite3_close(self.open.back().db);
-      self.open.pop_back();
-    }
+    while (self.open.size() >= std::max<size_t>(1, options.max_open_databases)) self.open.pop_back();
 
-    sqlite3* db = nullptr;
-    int rc = SQLITE_OK;
+    Result<std::unique_ptr<sqlite::Connection>> db = Error{"unavailable", "Cannot open content database"};
     bool stored = false;
     if (self.store) {
       self.store->remove_other_versions(asset);
@@ -212,59 +208,35 @@ struct ContentQueryService::State {
         self.store->reserve_capacity(self.store->stored_file_count() + 2);
         auto bytes = obtain_bytes(asset);
         if (!bytes) return bytes.error();
-        if (self.store->store(asset, bytes.value())) {
-          stored = true;
-        } else {
-          rc = open_in_memory(bytes.value(), &db);
-        }
+        if (self.store->store(asset, bytes.value())) stored = true;
+        else db = sqlite::Connection::from_image(bytes.value(), "The content database");
       } else {
         stored = true;
       }
-      if (stored) rc = sqlite3_open_v2(self.store->path_for(asset).c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+      if (stored)
+        db = sqlite::Connection::open(self.store->path_for(asset),
+                                      sqlite::OpenOptions{.read_only = true, .subject = "The content database"});
     } else {
       auto bytes = obtain_bytes(asset);
       if (!bytes) return bytes.error();
-      rc = open_in_memory(bytes.value(), &db);
+      db = sqlite::Connection::from_image(bytes.value(), "The content database");
     }
-    if (rc != SQLITE_OK) {
-      sqlite3_close(db);
-      return Error{"unavailable", "Cannot open content database (" + std::to_string(rc) + ")"};
-    }
-    if (!passes_checks(db)) {
-      sqlite3_close(db);
+    if (!db) return Error{"unavailable", "Cannot open content database (" + db.error().message + ")"};
+    if (!passes_checks(*db.value())) {
+      db.value().reset();
       if (stored) self.store->remove(asset);
       return Error{"data-loss", kInvalidDatabase};
     }
-    sqlite3_exec(db, "PRAGMA query_only = ON", nullptr, nullptr, nullptr);
-    self.open.push_front({asset.name, db});
-    return db;
-  }
-
-  static int open_in_memory(const std::string& bytes, sqlite3** db) {
-    int rc = sqlite3_open_v2(":memory:", db, SQLITE_OPEN_READWRITE, nullptr);
-    if (rc != SQLITE_OK) return rc;
-    auto* image = static_cast<unsigned char*>(sqlite3_malloc64(bytes.size() ? bytes.size() : 1));
-    if (!image) return SQLITE_NOMEM;
-    std::memcpy(image, bytes.data(), bytes.size());
-    return sqlite3_deserialize(*db, "main", image, static_cast<sqlite3_int64>(bytes.size()),
-                               static_cast<sqlite3_int64>(bytes.size()),
-                               SQLITE_DESERIALIZE_FREEONCLOSE | SQLITE_DESERIALIZE_READONLY);
+    (void)db.value()->exec("PRAGMA query_only = ON");
+    self.open.push_front({asset.name, std::move(db).value()});
+    return self.open.front().db.get();
   }
 
   // PRAGMA user_version must be the manifest's and PRAGMA quick_check "ok".
-  bool passes_checks(sqlite3* db) const {
-    const auto single = [db](const char* sql) -> std::optional<std::string> {
-      sqlite3_stmt* statement = nullptr;
-      if (sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) != SQLITE_OK) {
-        sqlite3_finalize(statement);
-        return std::nullopt;
-      }
-      std::optional<std::string> value;
-      if (sqlite3_step(statement) == SQLITE_ROW && sqlite3_column_text(statement, 0)) {
-        value = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
-      }
-      sqlite3_finalize(statement);
-      return value;
+  bool passes_checks(sqlite::Connection& db) const {
+    const auto single = [&db](const char* sql) -> std::optional<std::string> {
+      auto value = db.single_text(sql);
+      return value ? value.value() : std::nullopt;
     };
     return single("PRAGMA user_version") == std::to_string(manifest.schema_version) &&
            single("PRAGMA quick_check") == "ok";
@@ -273,52 +245,32 @@ struct ContentQueryService::State {
   Result<ContentRows> execute(QueryWorker& self, const Request& request) {
     auto opened = open_database(self, request.asset);
     if (!opened) return opened.error();
-    sqlite3* db = opened.value();
-    self.set_active(db);
+    sqlite::Connection& db = *opened.value();
+    self.set_active(&db);
     struct ClearActive {
       QueryWorker& w;
       ~ClearActive() { w.set_active(nullptr); }
     } clear{self};
 
-    sqlite3_stmt* statement = nullptr;
-    if (sqlite3_prepare_v2(db, request.sql.c_str(), static_cast<int>(request.sql.size()), &statement, nullptr) != SQLITE_OK) {
-      sqlite3_finalize(statement);
-      return Error{"sql", sqlite3_errmsg(db)};
-    }
-    std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> guard(statement, sqlite3_finalize);
+    auto prepared = db.prepare(request.sql);
+    if (!prepared) return Error{"sql", sqlite3_errmsg(db.handle())};
+    sqlite::Statement& statement = prepared.value();
     for (size_t i = 0; i < request.values.size(); ++i) {
       const Json& value = request.values[i];
       const int index = static_cast<int>(i) + 1;
-      if (value.is_string()) {
-        const auto& text = value.get_ref<const std::string&>();
-        sqlite3_bind_text(statement, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
-      } else if (value.is_number_integer() || value.is_boolean()) {
-        sqlite3_bind_int64(statement, index, value.is_boolean() ? value.get<bool>() : value.get<int64_t>());
-      } else if (value.is_number()) {
-        sqlite3_bind_double(statement, index, value.get<double>());
-      } else {
-        sqlite3_bind_null(statement, index);
-      }
+      if (value.is_string()) statement.bind(index, value.get_ref<const std::string&>());
+      else if (value.is_boolean()) statement.bind(index, int64_t{value.get<bool>()});
+      else if (value.is_number_integer()) statement.bind(index, value.get<int64_t>());
+      else if (value.is_number()) statement.bind(index, value.get<double>());
+      else statement.bind_null(index);
     }
     ContentRows rows;
-    const int columns = sqlite3_column_count(statement);
+    const int columns = statement.column_count();
     int rc = SQLITE_OK;
-    while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
+    while ((rc = statement.step()) == SQLITE_ROW) {
       try {
         Json row = Json::object();
-        for (int c = 0; c < columns; ++c) {
-          const char* name = sqlite3_column_name(statement, c);
-          Json& cell = row[name ? name : ""];
-          switch (sqlite3_column_type(statement, c)) {
-            case SQLITE_INTEGER: cell = static_cast<int64_t>(sqlite3_column_int64(statement, c)); break;
-            case SQLITE_FLOAT: cell = sqlite3_column_double(statement, c); break;
-            case SQLITE_NULL: cell = nullptr; break;
-            default: {
-              const auto* text = static_cast<const char*>(sqlite3_column_blob(statement, c));
-              cell = std::string(text ? text : "", static_cast<size_t>(sqlite3_column_bytes(statement, c)));
-            }
-          }
-        }
+        for (int c = 0; c < columns; ++c) row[statement.column_name(c)] = statement.value(c);
         rows.push_back(std::move(row));
       } catch (const std::bad_alloc&) {
         throw;
@@ -326,7 +278,7 @@ struct ContentQueryService::State {
         throw UnreadableReply(e.what());
       }
     }
-    if (rc != SQLITE_DONE) return Error{"sql", sqlite3_errmsg(db)};
+    if (rc != SQLITE_DONE) return Error{"sql", sqlite3_errmsg(db.handle())};
     return rows;
   }
 };

@@ -2,7 +2,6 @@
 
 #include <mutex>
 
-#include "core/base/log.h"
 #include "core/content/content_download.h"
 
 namespace lomaru::content {
@@ -35,29 +34,6 @@ ContentRuntime::ContentRuntime(ContentRuntimeOptions options)
     : queries_(compiled_manifest(), query_options(options)),
       lessons_(queries_),
       curriculum_(lessons_, compiled_catalog(), CurriculumOptions{options.audio}) {}
-
-ContentRuntime::~ContentRuntime() {
-  // The follower feeds the warmer, which schedules on the scheduler: stop in that order.
-  follower_.reset();
-  if (scheduler_) scheduler_->stop();
-  warmer_.reset();
-}
-
-void ContentRuntime::start_offline_cache_warmup(std::shared_ptr<app::CloudStore> cloud, EventHub& events,
-                                                std::function<Json()> auth_state, const Clock& clock) {
-  if (!cloud || warmer_) return;
-  scheduler_ = std::make_unique<Scheduler>(clock);
-  warmer_ = std::make_unique<OfflineCacheWarmer>(*scheduler_, [cloud, &clock](const std::string& uid) {
-    const WarmUpCounts counts = warm_user_offline_cache(*cloud, uid, clock.now_ms());
-    if (counts.rejected > 0) {
-      log::info("Offline cache warm-up: " + std::to_string(counts.fulfilled) + " loaded, " +
-                std::to_string(counts.rejected) + " failed");
-    }
-    return counts;
-  });
-  follower_ = std::make_unique<AccountEventFollower>(events, *warmer_, auth_state);
-  scheduler_->start();
-}
 
 void set_embedded_asset_reader(EmbeddedAssetReader reader) {
   std::lock_guard lock(reader_mutex());

@@ -6,15 +6,10 @@
 #include <functional>
 #include <memory>
 
-#include "core/app/cloud_store.h"
-#include "core/base/clock.h"
-#include "core/base/event_hub.h"
 #include "core/content/content_files.h"
 #include "core/content/content_query.h"
 #include "core/content/curriculum_service.h"
 #include "core/content/lesson_queries.h"
-#include "core/content/offline_cache.h"
-#include "core/base/scheduler.h"
 
 namespace lomaru::content {
 
@@ -30,30 +25,20 @@ struct ContentRuntimeOptions {
   std::function<Result<std::string>(std::string_view)> search_file_to_database;
 };
 
+// Safe to use from any thread once built.
 class ContentRuntime {
  public:
   explicit ContentRuntime(ContentRuntimeOptions options);
 
-  ~ContentRuntime();
 
   ContentQueryService& queries() { return queries_; }
   LessonQueries& lessons() { return lessons_; }
   CurriculumService& curriculum() { return curriculum_; }
 
-  // Warms the cloud store's offline cache for each learner with a profile
-  // that the account events announce (the first one from `auth_state()`),
-  // kOfflineCacheWarmUpDelayMs after it appears. Nothing without a cloud store.
-  void start_offline_cache_warmup(std::shared_ptr<app::CloudStore> cloud, EventHub& events,
-                                  std::function<Json()> auth_state, const Clock& clock = system_clock());
-  OfflineCacheWarmer* offline_cache_warmer() { return warmer_.get(); }
-
  private:
   ContentQueryService queries_;
   LessonQueries lessons_;
   CurriculumService curriculum_;
-  std::unique_ptr<Scheduler> scheduler_;
-  std::unique_ptr<OfflineCacheWarmer> warmer_;
-  std::unique_ptr<AccountEventFollower> follower_;
 };
 
 // The reader of the assets embedded in the program. The host registers it at

@@ -33,6 +33,7 @@ struct LessonLoad {
   std::string language;          // the language the load was made for
 };
 
+// Safe to use from any thread; loads run outside the lock and results of another language are dropped.
 class CurriculumService {
  public:
   CurriculumService(LessonSource& source, const CompiledCatalog& catalog, CurriculumOptions options = {});

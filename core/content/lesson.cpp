@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "core/base/log.h"
+
 namespace lomaru::content {
 
 WorksheetType worksheet_type_from_code(std::string_view code) {
@@ -24,6 +26,10 @@ std::string worksheet_type_code(WorksheetType type) {
     case WorksheetType::Other: break;
   }
   return "";
+}
+
+WorksheetType worksheet_type_of(const WorksheetItem& item) {
+  return worksheet_type_from_code(std::visit([](const auto& alternative) { return alternative.type; }, item));
 }
 
 std::optional<std::vector<std::string>> JumbledSentence::offered_tokens() const {
@@ -96,9 +102,8 @@ class Converter {
     return out;
   }
 
-  WorksheetItem multiple_choice(const Json& item) const {
-    WorksheetItem out;
-    out.type = WorksheetType::MultipleChoice;
+  MultipleChoiceItem multiple_choice(const Json& item) const {
+    MultipleChoiceItem out;
     out.prompt = text(item.value("prompt", Json()));
     for (const auto& question : list(item, "questions")) {
       MultipleChoiceQuestion q;
@@ -110,24 +115,21 @@ class Converter {
     return out;
   }
 
-  WorksheetItem worksheet_item(const Json& item) const {
+  // An item of a kind this program does not know is left out (nothing could show it).
+  std::optional<WorksheetItem> worksheet_item(const Json& item) const {
     if (!item.is_object()) throw BadStoredLesson("a worksheet item is not an object");
-    const WorksheetType type = worksheet_type_from_code(item.value("type", ""));
-    if (type == WorksheetType::MultipleChoice) return multiple_choice(item);
-    WorksheetItem out;
-    out.type = type;
-    switch (type) {
+    switch (worksheet_type_from_code(item.value("type", ""))) {
       case WorksheetType::CulturalNote:
-        out.title = text(item.value("title", Json()));
-        out.content = text(item.value("content", Json()));
-        break;
-      case WorksheetType::Matching:
+        return CulturalNoteItem{"CULTURAL_NOTE", text(item.value("title", Json())), text(item.value("content", Json()))};
+      case WorksheetType::Matching: {
+        MatchingItem out;
         out.prompt = text(item.value("prompt", Json()));
-        for (const auto& pair : list(item, "pairs")) {
+        for (const auto& pair : list(item, "pairs"))
           out.pairs.push_back({text(pair.value("prompt", Json())), text(pair.value("answer", Json()))});
-        }
-        break;
-      case WorksheetType::FillInTheBlank:
+        return out;
+      }
+      case WorksheetType::FillInTheBlank: {
+        FillInTheBlankItem out;
         out.prompt = text(item.value("prompt", Json()));
         for (const auto& sentence : list(item, "sentences")) {
           FillInSentence s;
@@ -135,26 +137,29 @@ class Converter {
           s.correct_answer = plain(sentence.at("correctAnswer"));
           s.end = text(sentence.value("end", Json()));
           if (sentence.contains("options") && !sentence["options"].is_null()) s.options = plain_list(sentence["options"]);
-          out.fill_in_sentences.push_back(std::move(s));
+          out.sentences.push_back(std::move(s));
         }
-        break;
-      case WorksheetType::JumbledSentence:
+        return out;
+      }
+      case WorksheetType::MultipleChoice:
+        return multiple_choice(item);
+      case WorksheetType::JumbledSentence: {
+        JumbledSentenceItem out;
         out.prompt = text(item.value("prompt", Json()));
         for (const auto& sentence : list(item, "sentences")) {
           JumbledSentence s;
           s.correct_order = plain_list(sentence.at("correctOrder"));
           if (sentence.contains("tokens") && !sentence["tokens"].is_null()) s.tokens = plain_list(sentence["tokens"]);
           if (sentence.contains("hint") && !sentence["hint"].is_null()) s.hint = text(sentence["hint"]);
-          out.jumbled_sentences.push_back(std::move(s));
+          out.sentences.push_back(std::move(s));
         }
-        break;
-      case WorksheetType::MultipleChoice:
-        break;
+        return out;
+      }
       case WorksheetType::Other:
-        out.stored = item;
         break;
     }
-    return out;
+    log::warn("A worksheet item of the unknown kind \"" + item.value("type", std::string()) + "\" was left out.");
+    return std::nullopt;
   }
 
   ListeningSpeakingExercise listening_speaking(const Json& record) const {
@@ -182,8 +187,8 @@ class Converter {
 ContentSummary summary_of(const Lesson& lesson) {
   ContentSummary summary;
   summary.worksheet_count = static_cast<int>(lesson.worksheet.size());
-  summary.exercise_count = static_cast<int>(
-      std::count_if(lesson.worksheet.begin(), lesson.worksheet.end(), [](const WorksheetItem& i) { return i.is_exercise(); }));
+  summary.exercise_count = static_cast<int>(std::count_if(lesson.worksheet.begin(), lesson.worksheet.end(),
+                                                         [](const WorksheetItem& i) { return is_exercise(i); }));
   summary.has_listening_speaking = lesson.listening_speaking.has_value();
   for (const auto& item : lesson.vocabulary) summary.vocabulary_words.push_back(item.thai);
   return summary;
@@ -209,7 +214,8 @@ Result<Lesson> lesson_from_stored(const Json& stored, const std::string& languag
     lesson.id = id;
     lesson.title = convert.text(stored.value("title", Json()));
     for (const auto& item : Converter::list(stored, "vocabulary")) lesson.vocabulary.push_back(convert.vocabulary(item));
-    for (const auto& item : Converter::list(stored, "worksheet")) lesson.worksheet.push_back(convert.worksheet_item(item));
+    for (const auto& item : Converter::list(stored, "worksheet"))
+      if (auto converted = convert.worksheet_item(item)) lesson.worksheet.push_back(std::move(*converted));
     if (stored.contains("listeningSpeaking") && stored["listeningSpeaking"].is_object()) {
       lesson.listening_speaking = convert.listening_speaking(stored["listeningSpeaking"]);
     }
@@ -225,7 +231,7 @@ Result<Lesson> lesson_from_stored(const Json& stored, const std::string& languag
                                  ? content_summary_from_json(stored["contentSummary"])
                                  : summary_of(lesson);
     lesson.menu_image = Converter::optional_text(stored, "menuImage");
-    lesson.is_custom = stored.value("isCustom", false);
+    if (stored.value("isCustom", false)) lesson.is_custom = true;
     return lesson;
   } catch (const std::invalid_argument& e) {
     // The vocabulary audio address refused the text; its message stands.
@@ -233,113 +239,6 @@ Result<Lesson> lesson_from_stored(const Json& stored, const std::string& languag
   } catch (const std::exception& e) {
     return Error{"invalid-content", "Lesson " + id + " could not be read: " + e.what()};
   }
-}
-
-Json to_json(const LocalizedText& text) {
-  Json out = Json::object();
-  for (const auto& [code, entry] : text) out[code] = entry;
-  return out;
-}
-
-Json to_json(const ContentSummary& summary) {
-  return {{"worksheetCount", summary.worksheet_count},
-          {"exerciseCount", summary.exercise_count},
-          {"hasListeningSpeaking", summary.has_listening_speaking},
-          {"vocabularyWords", summary.vocabulary_words}};
-}
-
-Json to_json(const VocabularyItem& item) {
-  Json out = {{"thai", item.thai},
-              {"phonetic", item.phonetic},
-              {"translations", to_json(item.translations)},
-              {"audioUrl", item.audio_url}};
-  if (item.zhuyin) out["zhuyin"] = *item.zhuyin;
-  if (item.hanzi) out["hanzi"] = *item.hanzi;
-  return out;
-}
-
-Json to_json(const WorksheetItem& item) {
-  if (item.type == WorksheetType::Other) return item.stored;
-  Json out = {{"type", worksheet_type_code(item.type)}};
-  switch (item.type) {
-    case WorksheetType::CulturalNote:
-      out["title"] = to_json(item.title);
-      out["content"] = to_json(item.content);
-      return out;
-    case WorksheetType::Matching:
-      out["pairs"] = Json::array();
-      for (const auto& pair : item.pairs) out["pairs"].push_back({{"prompt", to_json(pair.prompt)}, {"answer", to_json(pair.answer)}});
-      break;
-    case WorksheetType::FillInTheBlank:
-      out["sentences"] = Json::array();
-      for (const auto& s : item.fill_in_sentences) {
-        Json sentence = {{"start", to_json(s.start)}, {"correctAnswer", s.correct_answer}, {"end", to_json(s.end)}};
-        if (s.options) sentence["options"] = *s.options;
-        out["sentences"].push_back(std::move(sentence));
-      }
-      break;
-    case WorksheetType::MultipleChoice:
-      out["questions"] = Json::array();
-      for (const auto& q : item.questions) {
-        Json options = Json::array();
-        for (const auto& option : q.options) options.push_back(to_json(option));
-        out["questions"].push_back({{"question", to_json(q.question)}, {"options", options}, {"correctIndex", q.correct_index}});
-      }
-      break;
-    case WorksheetType::JumbledSentence:
-      out["sentences"] = Json::array();
-      for (const auto& s : item.jumbled_sentences) {
-        Json sentence = {{"correctOrder", s.correct_order}};
-        if (s.tokens) sentence["tokens"] = *s.tokens;
-        if (s.hint) sentence["hint"] = to_json(*s.hint);
-        out["sentences"].push_back(std::move(sentence));
-      }
-      break;
-    case WorksheetType::Other:
-      break;
-  }
-  out["prompt"] = to_json(item.prompt);
-  return out;
-}
-
-Json to_json(const ListeningSpeakingExercise& exercise) {
-  Json out = {{"speakingPrompt", to_json(exercise.speaking_prompt)}, {"phoneticPrompt", to_json(exercise.phonetic_prompt)}};
-  if (exercise.speaking_type) out["speakingType"] = *exercise.speaking_type;
-  if (exercise.conversation) {
-    out["conversation"] = Json::array();
-    for (const auto& line : *exercise.conversation) out["conversation"].push_back({{"speaker", line.speaker}, {"line", to_json(line.line)}});
-  }
-  if (exercise.comprehension_questions) out["comprehensionQuestions"] = to_json(*exercise.comprehension_questions);
-  return out;
-}
-
-Json to_json(const Lesson& lesson) {
-  Json out = {{"id", lesson.id}, {"title", to_json(lesson.title)}};
-  out["vocabulary"] = Json::array();
-  for (const auto& item : lesson.vocabulary) out["vocabulary"].push_back(to_json(item));
-  out["worksheet"] = Json::array();
-  for (const auto& item : lesson.worksheet) out["worksheet"].push_back(to_json(item));
-  out["listeningSpeaking"] = lesson.listening_speaking ? to_json(*lesson.listening_speaking) : Json(nullptr);
-  if (lesson.worksheet_phonetics) {
-    Json phonetics = Json::object();
-    for (const auto& [thai, note] : *lesson.worksheet_phonetics) {
-      Json entry = {{"romanization", note.romanization}};
-      if (note.zhuyin) entry["zhuyin"] = *note.zhuyin;
-      if (note.hanzi) entry["hanzi"] = *note.hanzi;
-      phonetics[thai] = std::move(entry);
-    }
-    out["worksheetPhonetics"] = std::move(phonetics);
-  }
-  if (lesson.content_summary) out["contentSummary"] = to_json(*lesson.content_summary);
-  if (lesson.menu_image) out["menuImage"] = *lesson.menu_image;
-  if (lesson.is_custom) out["isCustom"] = true;
-  return out;
-}
-
-Json to_json(const Unit& unit) {
-  Json lessons = Json::array();
-  for (const auto& lesson : unit.lessons) lessons.push_back(to_json(lesson));
-  return {{"id", unit.id}, {"title", to_json(unit.title)}, {"lessons", std::move(lessons)}};
 }
 
 }  // namespace lomaru::content

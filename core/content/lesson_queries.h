@@ -20,6 +20,7 @@ namespace lomaru::content {
 using LessonPayload = std::shared_ptr<const Json>;
 
 // Where the curriculum service reads lessons from.
+// Implementations may be called from any thread.
 class LessonSource {
  public:
   virtual ~LessonSource() = default;
@@ -31,6 +32,7 @@ class LessonSource {
   virtual void clear_lesson_payload_cache() = 0;
 };
 
+// Safe to use from any thread: every statement runs on the content query worker.
 class LessonQueries final : public LessonSource {
  public:
   explicit LessonQueries(ContentQueryService& queries) : queries_(queries) {}

@@ -8,6 +8,8 @@
 
 namespace lomaru::planning {
 
+extern const char kPlanTaskTextsJson[];
+
 namespace {
 
 const std::set<std::string, std::less<>> kReasons = {"living", "dating", "visiting", "media", "other"};
@@ -133,64 +135,34 @@ struct PreviewTexts {
   LocalizedText description;
 };
 
-// English as in the interface's string table; the other three are fixed.
-const std::map<std::string, PreviewTexts, std::less<>>& preview_texts() {
-  static const std::map<std::string, PreviewTexts, std::less<>> texts = {
-      {"flashcards",
-       {{{"en", "Study flashcards: Thai basics"},
-         {"fr", "Étudier les Flashcards: Bases du Thaï"},
-         {"pt-BR", "Estudar Flashcards: Básico de Tailandês"},
-         {"zh-TW", "學習字卡：泰語基礎"}},
-        {{"en", "Practice your first vocabulary set (0% mastered)"},
-         {"fr", "Pratiquez votre premier ensemble de vocabulaire (0 % maîtrisé)"},
-         {"pt-BR", "Pratique seu primeiro conjunto de vocabulário (0% dominado)"},
-         {"zh-TW", "練習第一組詞彙（0% 已掌握）"}}}},
-      {"alphabet",
-       {{{"en", "Learn the Thai alphabet"},
-         {"fr", "Apprendre l'Alphabet Thaï"},
-         {"pt-BR", "Aprender o Alfabeto Tailandês"},
-         {"zh-TW", "學習泰語字母"}},
-        {{"en", "Practice reading Thai consonants and vowels"},
-         {"fr", "Pratiquez la lecture des consonnes et voyelles thaï"},
-         {"pt-BR", "Pratique a leitura de consoantes e vogais tailandesas"},
-         {"zh-TW", "練習閱讀泰語輔音和元音"}}}},
-      {"conversation",
-       {{{"en", "Have a conversation"},
-         {"fr", "Avoir une Conversation"},
-         {"pt-BR", "Ter uma Conversa"},
-         {"zh-TW", "進行對話"}},
-        {{"en", "Practice speaking Thai for 10+ minutes"},
-         {"fr", "Pratiquez le thaï pendant 10+ minutes"},
-         {"pt-BR", "Pratique tailandês por 10+ minutos"},
-         {"zh-TW", "練習泰語對話 10 分鐘以上"}}}},
-      {"culture",
-       {{{"en", "Watch Thai content"},
-         {"fr", "Regarder du Contenu Thaï"},
-         {"pt-BR", "Assistir Conteúdo Tailandês"},
-         {"zh-TW", "觀看泰語內容"}},
-        {{"en", "Watch a Thai trend or music video"},
-         {"fr", "Regardez une Tendance ou clip musical en thaï"},
-         {"pt-BR", "Assista uma Tendência ou vídeo musical em tailandês"},
-         {"zh-TW", "觀看泰語潮流或音樂影片"}}}},
-      {"writing",
-       {{{"en", "Writing practice"},
-         {"fr", "Pratique d'Écriture"},
-         {"pt-BR", "Prática de Escrita"},
-         {"zh-TW", "書寫練習"}},
-        {{"en", "Write 5 words or sentences in Thai"},
-         {"fr", "Écrivez 5 mots ou phrases en thaï"},
-         {"pt-BR", "Escreva 5 palavras ou frases em tailandês"},
-         {"zh-TW", "用泰語書寫 5 個詞語或句子"}}}},
-      {"stories",
-       {{{"en", "Explore stories"},
-         {"fr", "Explorer les Histoires"},
-         {"pt-BR", "Explorar Histórias"},
-         {"zh-TW", "探索故事"}},
-        {{"en", "Read an interactive story in Thai"},
-         {"fr", "Lisez une histoire interactive en thaï"},
-         {"pt-BR", "Leia uma história interativa em tailandês"},
-         {"zh-TW", "閱讀泰語互動故事"}}}},
+}  // namespace
+
+const std::vector<PreviewTextKeys>& preview_text_keys() {
+  static const std::vector<PreviewTextKeys> keys = {
+      {"flashcards", "planTaskFlashcardsFallbackTitle", "planPreviewFlashcardsDescription"},
+      {"alphabet", "planTaskAlphabetTitle", "planTaskAlphabetDescription"},
+      {"conversation", "planTaskConversationTitle", "planTaskConversationDescription"},
+      {"culture", "planTaskCultureTitle", "planTaskCultureDescription"},
+      {"writing", "planTaskWritingTitle", "planTaskWritingDescription"},
+      {"stories", "planTaskStoriesTitle", "planTaskStoriesDescription"},
   };
+  return keys;
+}
+
+namespace {
+
+// The preview tasks' texts, from the interface's string tables (embedded at build time).
+const std::map<std::string, PreviewTexts, std::less<>>& preview_texts() {
+  static const std::map<std::string, PreviewTexts, std::less<>> texts = [] {
+    const Json table = Json::parse(kPlanTaskTextsJson);
+    const auto texts_of = [&](std::string_view key) {
+      return table.value(std::string(key), Json::object()).get<LocalizedText>();
+    };
+    std::map<std::string, PreviewTexts, std::less<>> out;
+    for (const auto& keys : preview_text_keys())
+      out[std::string(keys.category)] = {texts_of(keys.title), texts_of(keys.description)};
+    return out;
+  }();
   return texts;
 }
 
@@ -201,11 +173,14 @@ std::optional<std::string> skill_type_of(std::string_view category) {
   return std::nullopt;
 }
 
-Json optional_json(const std::optional<std::string>& value) { return value ? Json(*value) : Json(nullptr); }
-Json optional_json(const std::optional<double>& value) { return value ? Json(*value) : Json(nullptr); }
-Json optional_json(const std::optional<int>& value) { return value ? Json(*value) : Json(nullptr); }
 
 }  // namespace
+
+PlanSource plan_source_of(const OnboardingAnswers& answers) {
+  return PlanSource{PlanAnswers{answers.reason, answers.speaking_level, answers.reading_level, answers.writing_interest,
+                                answers.learning_goal, answers.pace},
+                    std::nullopt, std::nullopt};
+}
 
 PlanSource plan_source_from_json(const Json& source) {
   PlanSource result;
@@ -466,97 +441,31 @@ int recommended_time_budget(const PlanSource& source) {
   return analyze_learner_plan(source).recommended_time_budget;
 }
 
-Json to_json(const PlanAnswers& answers) {
-  return {{"reason", optional_json(answers.reason)},
-          {"speakingLevel", optional_json(answers.speaking_level)},
-          {"readingLevel", optional_json(answers.reading_level)},
-          {"writingInterest", optional_json(answers.writing_interest)},
-          {"learningGoal", optional_json(answers.learning_goal)},
-          {"pace", optional_json(answers.pace)}};
+OnboardingPlan onboarding_plan_summary(const LearnerPlan& plan, const PlanPreview& preview) {
+  OnboardingPlan summary;
+  summary.daily_minutes = plan.daily_minutes;
+  summary.recommended_time_budget = plan.recommended_time_budget;
+  summary.intensity = plan.intensity;
+  summary.needs_writing = is(plan.choices.writing_interest, "invested");
+  summary.wants_thai_script = plan.wants_thai_script;
+  summary.avoids_thai_script = plan.avoids_thai_script;
+  summary.starts_with_alphabet = plan.starts_with_alphabet;
+  summary.allows_stories = plan.allows_stories;
+  summary.target = plan.choices.learning_goal.value_or("personal");
+  summary.target_months = plan.target_months;
+  summary.target_days = plan.target_days;
+  summary.focus_weights = plan.focus_weights;
+  summary.blocked_task_categories = plan.blocked_task_categories;
+  summary.recommended_task_categories = plan.recommended_task_categories;
+  summary.baseline = plan.baseline;
+  summary.rationale = plan.rationale;
+  summary.preview_tasks = preview.tasks;
+  summary.preview_total_estimated_minutes = preview.total_estimated_minutes;
+  summary.preview_total_potential_points = preview.total_potential_points;
+  return summary;
 }
 
-Json to_json(const SkillBaseline& baseline) {
-  return {{"speakingScore", baseline.speaking_score},
-          {"listeningScore", baseline.listening_score},
-          {"readingScore", baseline.reading_score},
-          {"writingScore", baseline.writing_score},
-          {"estimatedKnownWords", baseline.estimated_known_words}};
-}
-
-namespace {
-Json weights_json(const LearnerPlan& plan) {
-  Json weights = Json::object();
-  for (const auto& [name, value] : plan.focus_weights) weights[name] = value;
-  return weights;
-}
-}  // namespace
-
-Json to_json(const LearnerPlan& plan) {
-  return {{"choices", to_json(plan.choices)},
-          {"targetMonths", optional_json(plan.target_months)},
-          {"targetDays", optional_json(plan.target_days)},
-          {"dailyMinutes", plan.daily_minutes},
-          {"recommendedTimeBudget", plan.recommended_time_budget},
-          {"intensity", plan.intensity},
-          {"wantsThaiScript", plan.wants_thai_script},
-          {"avoidsThaiScript", plan.avoids_thai_script},
-          {"startsWithAlphabet", plan.starts_with_alphabet},
-          {"allowsStories", plan.allows_stories},
-          {"focusWeights", weights_json(plan)},
-          {"blockedTaskCategories", plan.blocked_task_categories},
-          {"recommendedTaskCategories", plan.recommended_task_categories},
-          {"baseline", to_json(plan.baseline)},
-          {"rationale", plan.rationale}};
-}
-
-Json to_json(const PlanTask& task) {
-  Json json = {{"id", task.id},
-               {"category", task.category},
-               {"title", task.title},
-               {"description", task.description},
-               {"estimatedMinutes", task.estimated_minutes},
-               {"priority", task.priority},
-               {"points", task.points}};
-  if (task.skill_type) json["skillType"] = *task.skill_type;
-  return json;
-}
-
-Json to_json(const PlanPreview& preview) {
-  Json tasks = Json::array();
-  for (const auto& task : preview.tasks) tasks.push_back(to_json(task));
-  return {{"timeBudget", preview.time_budget},
-          {"dailyMinutes", preview.daily_minutes},
-          {"intensity", preview.intensity},
-          {"tasks", tasks},
-          {"totalEstimatedMinutes", preview.total_estimated_minutes},
-          {"totalPotentialPoints", preview.total_potential_points},
-          {"upgradeOptions", preview.upgrade_options}};
-}
-
-Json onboarding_plan_summary(const LearnerPlan& plan, const PlanPreview& preview) {
-  const Json preview_json = to_json(preview);
-  return {{"dailyMinutes", plan.daily_minutes},
-          {"recommendedTimeBudget", plan.recommended_time_budget},
-          {"intensity", plan.intensity},
-          {"needsWriting", is(plan.choices.writing_interest, "invested")},
-          {"wantsThaiScript", plan.wants_thai_script},
-          {"avoidsThaiScript", plan.avoids_thai_script},
-          {"startsWithAlphabet", plan.starts_with_alphabet},
-          {"allowsStories", plan.allows_stories},
-          {"target", plan.choices.learning_goal.value_or("personal")},
-          {"targetMonths", optional_json(plan.target_months)},
-          {"targetDays", optional_json(plan.target_days)},
-          {"focusWeights", weights_json(plan)},
-          {"blockedTaskCategories", plan.blocked_task_categories},
-          {"recommendedTaskCategories", plan.recommended_task_categories},
-          {"baseline", to_json(plan.baseline)},
-          {"rationale", plan.rationale},
-          {"previewTasks", preview_json["tasks"]},
-          {"previewTotalEstimatedMinutes", preview.total_estimated_minutes},
-          {"previewTotalPotentialPoints", preview.total_potential_points}};
-}
-
-Json onboarding_plan_summary(const PlanSource& source, int weekday) {
+OnboardingPlan onboarding_plan_summary(const PlanSource& source, int weekday) {
   const LearnerPlan plan = analyze_learner_plan(source);
   return onboarding_plan_summary(plan, build_plan_preview(plan, weekday));
 }

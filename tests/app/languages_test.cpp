@@ -1,5 +1,7 @@
 #include "core/app/languages.h"
 
+#include "core/app/frame_module.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -32,19 +34,19 @@ class MemorySettings : public LanguageSettings {
 TEST(LanguageRegistry, HoldsThirteenLanguagesInBothOrders) {
   const auto& records = language_records();
   ASSERT_EQ(records.size(), 13u);
-  for (size_t i = 0; i < records.size(); ++i) EXPECT_EQ(records[i].code, kLanguageCodes[i]);
-  std::set<std::string_view> registry(kLanguageCodes.begin(), kLanguageCodes.end());
-  std::set<std::string_view> build(kContentBuildOrder.begin(), kContentBuildOrder.end());
+  for (size_t i = 0; i < records.size(); ++i) EXPECT_EQ(records[i].code, language_codes()[i]);
+  std::set<std::string> registry(language_codes().begin(), language_codes().end());
+  std::set<std::string> build(content_build_order().begin(), content_build_order().end());
   EXPECT_EQ(registry, build);
-  EXPECT_EQ(kContentBuildOrder[9], "ru-RU");
-  EXPECT_EQ(kLanguageCodes[9], "zh-CN");
+  EXPECT_EQ(content_build_order()[9], "ru-RU");
+  EXPECT_EQ(language_codes()[9], "zh-CN");
   for (const auto& record : records) {
     EXPECT_EQ(record.content_language_code, record.code);
     EXPECT_EQ(record.body_class_name.has_value(), record.font_stylesheet.has_value()) << record.code;
-    EXPECT_FALSE(record.thai_display_labels.thai.empty()) << record.code;
-    EXPECT_FALSE(record.thai_display_labels.hanzi.empty()) << record.code;
-    EXPECT_EQ(record.chinese_phonetics, record.code == "zh-TW");
-    EXPECT_EQ(record.thai_display_modes.size(), record.code == "zh-TW" ? 4u : 2u);
+    EXPECT_FALSE(record.thai_text_display.labels.thai.empty()) << record.code;
+    EXPECT_FALSE(record.thai_text_display.labels.hanzi.empty()) << record.code;
+    EXPECT_EQ(record.features.chinese_phonetics, record.code == "zh-TW");
+    EXPECT_EQ(record.thai_text_display.modes.size(), record.code == "zh-TW" ? 4u : 2u);
   }
 }
 
@@ -70,8 +72,8 @@ TEST(LanguageRegistry, RecordsCarryTheirScriptSettings) {
     EXPECT_EQ(record.font_stylesheet ? record.font_stylesheet->id : "", row.stylesheet_id);
     EXPECT_EQ(record.font_stylesheet ? record.font_stylesheet->href : "", row.stylesheet_href);
   }
-  EXPECT_EQ(language_record("zh-TW").thai_display_labels.hanzi, "漢字音譯");
-  EXPECT_EQ(language_record("en").thai_display_labels.thai, "Thai script");
+  EXPECT_EQ(language_record("zh-TW").thai_text_display.labels.hanzi, "漢字音譯");
+  EXPECT_EQ(language_record("en").thai_text_display.labels.thai, "Thai script");
 }
 
 TEST(LanguageRegistry, UnknownCodesFallBackToEnglish) {
@@ -88,27 +90,17 @@ TEST(LanguageRegistry, UnknownCodesFallBackToEnglish) {
   EXPECT_FALSE(language_feature("zh-TW", "somethingElse"));
 }
 
-TEST(LanguageRegistry, JsonRecordUsesInterfaceFieldNames) {
-  const Json record = to_json(language_record("ko-KR"));
-  EXPECT_EQ(record["nativeName"], "한국어");
-  EXPECT_EQ(record["intlLocale"], "ko-KR");
-  EXPECT_EQ(record["bodyClassName"], "lang-ko-KR");
-  EXPECT_EQ(record["fontStylesheet"]["id"], "lomaru-kr-fonts");
-  EXPECT_EQ(record["features"]["chinesePhonetics"], false);
-  EXPECT_EQ(record["thaiTextDisplay"]["modes"], Json::array({"thai", "romanization"}));
-  EXPECT_TRUE(to_json(language_record("fr"))["fontStylesheet"].is_null());
-}
-
-// The interface carries the same registry as data; the two must not drift.
-TEST(LanguageRegistry, MatchesTheInterfaceCopy) {
-  const auto file = std::filesystem::path(__FILE__).parent_path() / "../../ui/src/app/i18n/languageRegistry.json";
+// The registry is data shared with the interface: the records the core reads
+// from it must give back the file's records whole, so no field is lost.
+TEST(LanguageRegistry, RecordsGiveBackTheSharedDataWhole) {
+  const auto file = std::filesystem::path(__FILE__).parent_path() / "../../data/languages.json";
   std::ifstream in(file);
   ASSERT_TRUE(in) << file;
-  const Json interface_copy = Json::parse(in);
-  ASSERT_EQ(interface_copy.size(), language_records().size());
-  for (size_t i = 0; i < interface_copy.size(); ++i) {
-    EXPECT_EQ(interface_copy[i], to_json(language_records()[i])) << language_records()[i].code;
-  }
+  const Json shared = Json::parse(in)["languages"];
+  ASSERT_EQ(shared.size(), language_records().size());
+  for (size_t i = 0; i < shared.size(); ++i) EXPECT_EQ(encode(language_records()[i]), shared[i]) << shared[i]["code"];
+  EXPECT_EQ(encode(language_record("ko-KR"))["fontStylesheet"]["id"], "lomaru-kr-fonts");
+  EXPECT_TRUE(encode(language_record("fr"))["fontStylesheet"].is_null());
 }
 
 TEST(StartLanguage, TakesTheFirstValidStoredChoice) {
@@ -185,8 +177,10 @@ TEST(LanguageCommands, ListSelectAndRefuseUnknownCodes) {
   MemorySettings settings;
   settings.values["lomaru-landing-lang"] = "fr";
   LanguageService service(settings);
+  SettingsStore store(std::make_unique<MemorySettingsBackend>(), std::make_unique<MemorySettingsBackend>());
+  EventHub events;
   CommandRegistry registry;
-  register_language_commands(registry, service);
+  FrameModule(store, service, events).register_commands(registry);
 
   auto list = registry.invoke("languages.list", Json::object());
   ASSERT_TRUE(list);
@@ -214,8 +208,9 @@ TEST(LanguageCommands, ListSelectAndRefuseUnknownCodes) {
 TEST(LanguageCommands, ChangesReachThePagesInOrderWithRisingRevisions) {
   MemorySettings settings;
   LanguageService service(settings);
+  SettingsStore store(std::make_unique<MemorySettingsBackend>(), std::make_unique<MemorySettingsBackend>());
   EventHub events;
-  forward_language_changes(service, events);
+  FrameModule frame(store, service, events);
   auto subscription = events.subscribe();
 
   ASSERT_TRUE(service.set_selected("ja-JP"));

@@ -8,7 +8,8 @@
 
 #include "core/app/developer_settings.h"
 #include "core/app/settings_boot.h"
-#include "core/app/settings_commands.h"
+#include "core/app/frame_module.h"
+#include "core/app/languages.h"
 #include "core/app/settings_keys.h"
 
 using namespace lomaru;
@@ -282,7 +283,10 @@ TEST(DeveloperSettings, TheBuiltInListAppliesUnlessTheSettingHoldsAList) {
 TEST(SettingsCommands, ThePageReadsAndWritesButCannotGrantDeveloperTools) {
   CommandRegistry registry;
   auto store = working_store();
-  register_settings_commands(registry, *store);
+  auto language_settings = language_settings_in(*store);
+  LanguageService languages(*language_settings);
+  EventHub events;
+  FrameModule(*store, languages, events).register_commands(registry);
   EXPECT_EQ(registry.invoke("settings.writeText", {{"key", "lomaru-theme"}, {"value", "blue"}}).value(),
             (Json{{"persisted", true}}));
   EXPECT_EQ(registry.invoke("settings.readText", {{"key", "lomaru-theme"}}).value(), "blue");

@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "content_fixture.h"
-#include "core/content/content_commands.h"
+#include "core/content/content_module.h"
 #include "core/content/curriculum_service.h"
 #include "core/content/lesson_id.h"
 #include "core/content/lesson_queries.h"
@@ -100,19 +100,20 @@ TEST(StoredLessons, ConvertToTheLanguageOfTheDatabase) {
   EXPECT_EQ(l.vocabulary[0].translations, (LocalizedText{{"fr", "eau"}}));
   EXPECT_EQ(l.vocabulary[0].zhuyin, "ㄋㄚˊ");
   EXPECT_NE(l.vocabulary[0].audio_url.find("vocab-e19-e49-e33.opus"), std::string::npos);
-  ASSERT_EQ(l.worksheet.size(), 3u);
-  EXPECT_EQ(l.worksheet[0].jumbled_sentences[0].offered_tokens(), (std::vector<std::string>{"ข", "ก"}));
-  EXPECT_FALSE(l.worksheet[0].jumbled_sentences[1].offered_tokens());  // tokens of another length are ignored
-  EXPECT_FALSE(l.worksheet[0].jumbled_sentences[0].hint);
-  EXPECT_EQ(l.worksheet[1].fill_in_sentences[0].end, (LocalizedText{{"fr", ""}}));
-  EXPECT_EQ(l.worksheet[2].type, WorksheetType::Other);
-  EXPECT_EQ(to_json(l.worksheet[2]), (Json{{"type", "DRAWING"}, {"canvas", 3}}));  // passed through unchanged
+  // An item of a kind the program does not know is left out: nothing could show it.
+  ASSERT_EQ(l.worksheet.size(), 2u);
+  const auto& jumbled = std::get<JumbledSentenceItem>(l.worksheet[0]).sentences;
+  EXPECT_EQ(jumbled[0].offered_tokens(), (std::vector<std::string>{"ข", "ก"}));
+  EXPECT_FALSE(jumbled[1].offered_tokens());  // tokens of another length are ignored
+  EXPECT_FALSE(jumbled[0].hint);
+  EXPECT_EQ(std::get<FillInTheBlankItem>(l.worksheet[1]).sentences[0].end, (LocalizedText{{"fr", ""}}));
+  EXPECT_EQ(worksheet_type_of(l.worksheet[1]), WorksheetType::FillInTheBlank);
   ASSERT_TRUE(l.listening_speaking);
   EXPECT_EQ(l.listening_speaking->speaking_prompt, (LocalizedText{{"fr", "สวัสดี"}}));
   EXPECT_FALSE(l.listening_speaking->speaking_type);
   // A payload has no summary; the loaded lists give it.
-  EXPECT_EQ(l.content_summary->worksheet_count, 3);
-  EXPECT_EQ(l.content_summary->exercise_count, 3);
+  EXPECT_EQ(l.content_summary->worksheet_count, 2);
+  EXPECT_EQ(l.content_summary->exercise_count, 2);
   EXPECT_TRUE(l.content_summary->has_listening_speaking);
 
   Json empty_thai = stored;
@@ -402,8 +403,9 @@ TEST(MyNameLesson, IsOneWordInTheLearnersLanguage) {
 
 TEST_F(Curriculum, CommandsServeLessonsAndTakeNoSql) {
   CommandRegistry registry;
-  std::string selected = "en";
-  register_content_commands(registry, *curriculum_, [&selected] { return selected; });
+  ContentModule(*curriculum_).register_commands(registry);
+  RequestContext context;
+  registry.set_context_source([&context] { return context; });
   for (const auto& command : registry.catalogue()["commands"]) {
     const Json properties = command["arguments"].value("properties", Json::object());
     for (const auto& [name, _] : properties.items()) {
@@ -427,8 +429,8 @@ TEST_F(Curriculum, CommandsServeLessonsAndTakeNoSql) {
   EXPECT_EQ(custom.value()["lessonId"], "custom-12");
   EXPECT_TRUE(custom.value()["lesson"].is_null());
 
-  // The curriculum follows the selected interface language.
-  selected = "fr";
+  // The curriculum follows the interface language of the request.
+  context.language = "fr";
   auto state = registry.invoke("curriculum.state", Json::object());
   ASSERT_TRUE(state);
   EXPECT_EQ(state.value()["languageCode"], "fr");

@@ -70,11 +70,39 @@ test("an e-mail account from creation to deletion", async () => {
     assert.equal(state.userProfile, null); // onboarding comes next
     const uid = state.user.uid;
 
-    const created = await command(page, "profile.createOnboarding", {
-      fields: { firstName: "Ana", lastName: "Silva", hasCompletedOnboardingV2: true },
+    const created = await command(page, "profile.completeOnboarding", {
+      answers: { reason: "living", speakingLevel: "beginner", learningGoal: "fluent", pace: "9" },
     });
     assert.ok(created.ok, JSON.stringify(created.body));
     assert.equal(created.body.totalPoints, 10);
+    assert.equal(created.body.onboardingPlan.target, "fluent");
+    const named = await command(page, "profile.update", { changes: { firstName: "Ana", lastName: "Silva" } });
+    assert.ok(named.ok, JSON.stringify(named.body));
+
+    // No command lets the page set what other parts of the program own.
+    const owned = {
+      totalPoints: 999999,
+      weeklyPoints: { "2026-50": 999999 },
+      testScores: { "1.0": 100 },
+      testRetakes: { "1.0": true },
+      reviewSchedule: { "น้ำ": { lessonId: "1.0", streak: 9, dueAt: 0 } },
+      currentStreak: 365,
+    };
+    const before = (await command(page, "auth.state")).body.userProfile;
+    for (const [field, value] of Object.entries(owned)) {
+      for (const [name, args] of [
+        ["profile.update", { changes: { [field]: value } }],
+        ["profile.update", { changes: { firstName: "Ana", [field]: value } }],
+        ["profile.completeOnboarding", { answers: { reason: "living", [field]: value } }],
+      ]) {
+        const refused = await command(page, name, args);
+        assert.equal(refused.status, 400, `${name} with ${field}: ${JSON.stringify(refused.body)}`);
+        assert.match(refused.body.message, new RegExp(field));
+      }
+    }
+    const after = (await command(page, "auth.state")).body.userProfile;
+    for (const field of Object.keys(owned)) assert.deepEqual(after[field], before[field], field);
+    assert.equal(after.firstName, "Ana");
 
     // Bad input changes nothing and says why.
     const longName = await command(page, "profile.update", { changes: { firstName: "A".repeat(200) } });

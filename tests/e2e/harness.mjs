@@ -14,12 +14,13 @@ const { chromium } = require("playwright-core");
 export const lomaruBin = process.env.LOMARU_BIN ?? join(root, "build", "lomaru");
 
 // Starts the program on a data folder (a new one unless given) and resolves
-// once it prints its address.
+// once it prints its address. Every command's result is checked against its
+// declaration while the tests run; stop() fails when any did not conform.
 export async function startLomaru({ dataDir, env = {} } = {}) {
   const ownDir = !dataDir;
   dataDir ??= mkdtempSync(join(tmpdir(), "lomaru-e2e-"));
   const child = spawn(lomaruBin, ["--serve", "--data-dir", dataDir], {
-    env: { ...process.env, LOMARU_URL_OPENER: "true", ...env },
+    env: { ...process.env, LOMARU_URL_OPENER: "true", LOMARU_CHECK_RESULTS: "1", ...env },
     stdio: ["ignore", "pipe", "pipe"],
   });
   let output = "";
@@ -50,6 +51,8 @@ export async function startLomaru({ dataDir, env = {} } = {}) {
         await exited;
       }
       if (ownDir && !keepData) rmSync(dataDir, { recursive: true, force: true });
+      const violations = output.split("\n").filter((line) => line.includes("result-schema-violation"));
+      if (violations.length) throw new Error(`Command results broke their declarations:\n${violations.join("\n")}`);
     },
   };
 }

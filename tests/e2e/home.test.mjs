@@ -35,10 +35,10 @@ before(async () => {
   // A learner who has finished onboarding, made through the commands.
   const account = await callCommand(page, "auth.createAccount", { email: "mali@example.com", password: "khao-niao-mamuang" });
   assert.ok(account.ok, JSON.stringify(account.body));
-  const profile = await callCommand(page, "profile.createOnboarding", {
-    fields: { firstName: "Mali", lastName: "Chan", hasCompletedOnboardingV2: true },
-  });
+  const profile = await callCommand(page, "profile.completeOnboarding", { answers: { reason: "living" } });
   assert.ok(profile.ok, JSON.stringify(profile.body));
+  const named = await callCommand(page, "profile.update", { changes: { firstName: "Mali", lastName: "Chan" } });
+  assert.ok(named.ok, JSON.stringify(named.body));
 });
 after(async () => {
   await context?.close();

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/base/command_registry.h"
-#include "host/host_commands.h"
+#include "host/host_module.h"
 
 namespace lomaru::host {
 namespace {
@@ -43,7 +43,7 @@ TEST(Caption, OutOfRangeChannelIsRejectedWithoutTouchingTheWindow) {
   EventHub events;
   CaptionState state;
   RecordingWindow window;
-  register_host_commands(registry, events, &window, state);
+  HostModule(events, &window, state).register_commands(registry);
 
   EXPECT_FALSE(registry.invoke("set_title_bar_color", {{"red", 256}, {"green", 0}, {"blue", 0}}));
   EXPECT_FALSE(registry.invoke("set_title_bar_color", {{"red", 0}, {"green", 0}}));

@@ -17,19 +17,24 @@
 namespace lomaru::host {
 namespace {
 
+struct EchoArgs {
+  std::string text;
+  LOMARU_RECORD(EchoArgs, field("text", &EchoArgs::text))
+};
+
 class ServerTest : public ::testing::Test {
  protected:
   void SetUp() override {
     pack_ = assets::write_pack({{"index.html", "<html><head><!--lomaru-boot--></head><body>start</body></html>"},
                                 {"assets/app.js", "console.log('app')"}});
     store_ = std::move(assets::AssetStore::from_pack(pack_)).value();
-    commands_.add({"demo.echo", "", schema::object({{"text", schema::string()}}), schema::string(),
-                   [this](const Json& args) -> Result<Json> {
-                     ++runs_;
-                     return args["text"];
-                   }});
-    commands_.add({"demo.refuse", "", schema::object({}), schema::null(),
-                   [](const Json&) -> Result<Json> { return Error{"insufficient-points", "Not enough points."}; }});
+    commands_.define<EchoArgs, std::string>("demo.echo", "", [this](const EchoArgs& args) -> Result<std::string> {
+      ++runs_;
+      return args.text;
+    });
+    commands_.define<Empty, std::nullptr_t>("demo.refuse", "", [](const Empty&) -> Result<std::nullptr_t> {
+      return Error{"insufficient-points", "Not enough points."};
+    });
     server_ = std::make_unique<LoopbackServer>(store_, commands_, events_, [] { return "window.__LOMARU_BOOT__={};"; });
     ASSERT_TRUE(server_->start(0));
     client_ = std::make_unique<httplib::Client>("127.0.0.1", server_->port());

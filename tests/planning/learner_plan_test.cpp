@@ -243,45 +243,45 @@ TEST(LearnerPlan, PreviewTasksCarryTheirFixedValuesAndTexts) {
   EXPECT_EQ(flashcards.priority, "critical");
   EXPECT_EQ(flashcards.estimated_minutes, 10);
   EXPECT_FALSE(flashcards.skill_type);
-  EXPECT_EQ(flashcards.title.at("fr"), "Étudier les Flashcards: Bases du Thaï");
-  EXPECT_EQ(flashcards.description.at("zh-TW"), "練習第一組詞彙（0% 已掌握）");
+  EXPECT_EQ(flashcards.title.size(), 4u);  // English, French, Portuguese and Mandarin
   const PlanTask& alphabet = preview.tasks[1];
   EXPECT_EQ(alphabet.priority, "high");
   EXPECT_EQ(alphabet.skill_type, "reading");
-  EXPECT_EQ(alphabet.title.at("pt-BR"), "Aprender o Alfabeto Tailandês");
+
   EXPECT_EQ(preview.tasks[2].priority, "medium");
   EXPECT_EQ(preview.tasks[2].skill_type, "conversation");
   EXPECT_EQ(preview.tasks[4].priority, "low");
 }
 
-// The English texts of the preview tasks are those of the interface's string table.
-TEST(LearnerPlan, PreviewEnglishTextsMatchTheStringTable) {
-  const auto path = std::filesystem::path(__FILE__).parent_path() / ".." / ".." / "data" / "strings" / "en.json";
-  std::ifstream file(path);
-  ASSERT_TRUE(file) << path;
-  const Json table = Json::parse(file);
-  const auto text = [&](const std::string& key) {
-    for (const auto& section : table)
+// The texts of the preview tasks are those of the interface's string tables.
+TEST(LearnerPlan, PreviewTextsAreTheStringTables) {
+  const auto table_of = [](const std::string& code) {
+    const auto path = std::filesystem::path(__FILE__).parent_path() / ".." / ".." / "data" / "strings" / (code + ".json");
+    std::ifstream file(path);
+    return Json::parse(file);
+  };
+  std::map<std::string, Json> tables;
+  for (const char* code : {"en", "fr", "pt-BR", "zh-TW"}) tables[code] = table_of(code);
+  const auto text = [&](const std::string& key, const std::string& code = "en") {
+    for (const auto& section : tables[code])
       if (section.is_object() && section.contains(key)) return section[key].get<std::string>();
     return std::string("<missing " + key + ">");
   };
-  const std::pair<std::string, std::pair<std::string, std::string>> keys[] = {
-      {"flashcards", {"planTaskFlashcardsFallbackTitle", "planPreviewFlashcardsDescription"}},
-      {"alphabet", {"planTaskAlphabetTitle", "planTaskAlphabetDescription"}},
-      {"conversation", {"planTaskConversationTitle", "planTaskConversationDescription"}},
-      {"culture", {"planTaskCultureTitle", "planTaskCultureDescription"}},
-      {"writing", {"planTaskWritingTitle", "planTaskWritingDescription"}},
-      {"stories", {"planTaskStoriesTitle", "planTaskStoriesDescription"}},
-  };
+
   // A 90-minute plan whose skills include all four, plus the alphabet.
   std::map<std::string, PlanTask> by_category;
   for (const auto& s : {source("fluent", "6", "living", "none", "none", "invested"),
                         source("expert", "3", "media", "intermediate", "expert", "invested")})
     for (const auto& task : build_plan_preview(s, 0).tasks) by_category[task.category] = task;
-  for (const auto& [category, key] : keys) {
+  ASSERT_EQ(preview_text_keys().size(), 6u);
+  for (const auto& keys : preview_text_keys()) {
+    const std::string category(keys.category);
     ASSERT_TRUE(by_category.contains(category)) << category;
-    EXPECT_EQ(by_category[category].title.at("en"), text(key.first)) << category;
-    EXPECT_EQ(by_category[category].description.at("en"), text(key.second)) << category;
+    for (const char* code : {"en", "fr", "pt-BR", "zh-TW"}) {
+      EXPECT_EQ(by_category[category].title.at(code), text(std::string(keys.title), code)) << category << " " << code;
+      EXPECT_EQ(by_category[category].description.at(code), text(std::string(keys.description), code))
+          << category << " " << code;
+    }
   }
 }
 
@@ -311,7 +311,7 @@ TEST(LearnerPlan, ReadsAProfileOrBareAnswers) {
 }
 
 TEST(LearnerPlan, SummaryCombinesTheAnalysisAndThePreview) {
-  const Json summary = onboarding_plan_summary(source(nullptr, "none", "media", "beginner", "none", "invested"), 0);
+  const Json summary = encode(onboarding_plan_summary(source(nullptr, "none", "media", "beginner", "none", "invested"), 0));
   EXPECT_EQ(summary["target"], "personal");
   EXPECT_EQ(summary["needsWriting"], true);
   EXPECT_EQ(summary["targetMonths"], nullptr);

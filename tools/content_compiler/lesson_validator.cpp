@@ -8,6 +8,14 @@
 
 namespace lomaru::content_compiler {
 
+extern const char kLanguageRegistryJson[];
+
+const std::vector<std::string>& content_languages() {
+  static const std::vector<std::string> codes =
+      Json::parse(kLanguageRegistryJson).at("contentBuildOrder").get<std::vector<std::string>>();
+  return codes;
+}
+
 std::string LessonFault::to_string() const {
   return field.empty() ? file + ": " + message : file + ": " + field + ": " + message;
 }

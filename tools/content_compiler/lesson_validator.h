@@ -9,12 +9,9 @@
 
 namespace lomaru::content_compiler {
 
-// The thirteen interface languages, in the order content is built.
-inline const std::vector<std::string>& content_languages() {
-  static const std::vector<std::string> codes = {"en",    "fr",    "pt-BR", "de-DE", "id-ID", "es-419", "it-IT",
-                                                 "ja-JP", "ko-KR", "ru-RU", "vi-VN", "zh-CN", "zh-TW"};
-  return codes;
-}
+// The thirteen interface languages, in the order content is built (from the
+// language registry, data/languages.json, compiled into the compiler).
+const std::vector<std::string>& content_languages();
 
 struct LessonFault {
   std::string file;   // as given, e.g. "lessons/1.0.json"

@@ -87,7 +87,7 @@ export function installDragBand(actions: WindowActions = systemFrameActions, doc
 
 export async function setUpDesktopWindow() {
   try {
-    listen<WindowControlsRect | null>("window-controls", (rect) => applyWindowControls(rect));
+    listen("window-controls", (rect) => applyWindowControls(rect));
     applyWindowControls(await invoke("window_controls"));
     if (!navigator.userAgent.includes("Mac")) syncCaptionColour();
     installDragBand();

@@ -1,4 +1,7 @@
-// One event stream from the core and host; screens listen by event name.
+// One event stream from the core and host; screens listen by event name, and
+// the payload's type comes from the catalogue with the event's declaration.
+import type { EventName, EventPayloads } from "./generated/commands";
+
 type Handler = (payload: unknown) => void;
 
 const handlers = new Map<string, Set<Handler>>();
@@ -23,7 +26,7 @@ function ensureSource(name: string) {
 }
 
 // Returns the operation that stops delivery.
-export function listen<T = unknown>(name: string, handler: (payload: T) => void): () => void {
+export function listen<K extends EventName>(name: K, handler: (payload: EventPayloads[K]) => void): () => void {
   let set = handlers.get(name);
   if (!set) handlers.set(name, (set = new Set()));
   set.add(handler as Handler);

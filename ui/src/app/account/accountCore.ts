@@ -52,7 +52,7 @@ export async function refreshAccount(): Promise<AccountSnapshot | null> {
 export function startAccountSync(): void {
   if (started) return;
   started = true;
-  listen<AccountSnapshot>("auth-state", (snapshot) => {
+  listen("auth-state", (snapshot) => {
     if (snapshot && typeof snapshot === "object") publish(snapshot);
   });
   void refreshAccount();

@@ -11,6 +11,7 @@ import { THEME_COLORS, type ThemeColor } from "@/app/theme/themeColors";
 import { localSettings } from "@/app/settings/localSettings";
 import { SettingsKeys } from "@/app/settings/keys";
 import { useSettingText } from "@/app/settings/useSettings";
+import { useRequest } from "@/bridge/useCommand";
 import { Button } from "@/components/Button";
 import { ConfirmDialog } from "@/components/ConfirmDialog";
 import { Dialog } from "@/components/Dialog";
@@ -51,18 +52,11 @@ export function CustomizeDialog() {
     if (!shell.isCustomizeOpen) return;
     setMessage(null);
     setUnlocked(["orange"]);
-    if (!uid) return;
-    let current = true;
-    themeUnlockService()
-      .getUnlockedThemes(uid)
-      .then(
-        (ids) => current && setUnlocked(ids.includes("orange") ? ids : ["orange", ...ids]),
-        (error: unknown) => console.warn("Could not read the unlocked themes:", error),
-      );
-    return () => {
-      current = false;
-    };
   }, [shell.isCustomizeOpen, uid]);
+  useRequest(shell.isCustomizeOpen && uid ? () => themeUnlockService().getUnlockedThemes(uid) : null, [shell.isCustomizeOpen, uid], {
+    onSuccess: (ids) => setUnlocked(ids.includes("orange") ? ids : ["orange", ...ids]),
+    onError: (error) => console.warn("Could not read the unlocked themes:", error),
+  });
 
   const chooseColor = (color: ThemeColor) => {
     setMessage(null);

@@ -3,6 +3,7 @@
 // signed-in account is a developer account.
 import { createContext, useCallback, useContext, useEffect, useMemo, useState, type ReactNode } from "react";
 import { invoke } from "@/bridge/invoke";
+import { useRequest } from "@/bridge/useCommand";
 import { useAccount } from "@/app/account/AccountProvider";
 import { localSettings, type LocalSettings } from "@/app/settings/localSettings";
 import { SettingsKeys } from "@/app/settings/keys";
@@ -57,20 +58,11 @@ export function DeveloperSettingsProvider({
   const [debugOpen, setDebugOpenState] = useState(false);
   const [showAdminReports, setShowAdminReportsState] = useState(false);
 
-  useEffect(() => {
-    let current = true;
-    if (!email) {
-      setIsDevUser(false);
-      return;
-    }
-    checkDeveloper(email).then(
-      (developer) => current && setIsDevUser(developer),
-      () => current && setIsDevUser(false),
-    );
-    return () => {
-      current = false;
-    };
-  }, [email, checkDeveloper]);
+  // Until the check for a new address answers, the previous answer stands; signed out is no developer.
+  useRequest(() => (email ? checkDeveloper(email) : Promise.resolve(false)), [email, checkDeveloper], {
+    onSuccess: setIsDevUser,
+    onError: () => setIsDevUser(false),
+  });
 
   // When the account stops being a developer account its overlays close.
   useEffect(() => {

@@ -1,6 +1,7 @@
 // The strings service: the tables of the selected language, merged over
 // English, with translate (t) and translatePlural (tp).
 import { createContext, useContext, useEffect, useMemo, useState, type ReactNode } from "react";
+import { useRequest } from "@/bridge/useCommand";
 import { bootLanguageCode } from "./languageChoice";
 import { useOptionalLanguage } from "./LanguageContext";
 import type { LanguageCode } from "./languages";
@@ -74,33 +75,27 @@ export function StringsProvider({
       : { tables: cache.english, languageCode: "en", settledFor: null };
   });
 
+  const ready = cache.peek(requested);
   useEffect(() => {
-    const ready = cache.peek(requested);
     if (ready) {
       setShown((current) =>
         current.tables === ready && current.settledFor === requested
           ? current
           : { tables: ready, languageCode: requested, settledFor: requested },
       );
-      return;
+    } else {
+      // Until the tables arrive the previous ones stay.
+      setShown((previous) => (previous.settledFor === null ? previous : { ...previous, settledFor: null }));
     }
-    // Until the tables arrive the previous ones stay; a superseded change is dropped.
-    let current = true;
-    setShown((previous) => (previous.settledFor === null ? previous : { ...previous, settledFor: null }));
-    cache.load(requested).then(
-      (tables) => {
-        if (current) setShown({ tables, languageCode: requested, settledFor: requested });
-      },
-      (error: unknown) => {
-        if (!current) return;
-        console.error("[UIStringsContext] Failed to load strings:", error);
-        setShown({ tables: cache.english, languageCode: requested, settledFor: requested });
-      },
-    );
-    return () => {
-      current = false;
-    };
-  }, [requested, cache]);
+  }, [requested, cache, ready]);
+  // A change superseded before its tables arrive is dropped.
+  useRequest(ready ? null : () => cache.load(requested), [requested, cache, ready === undefined], {
+    onSuccess: (tables) => setShown({ tables, languageCode: requested, settledFor: requested }),
+    onError: (error) => {
+      console.error("[UIStringsContext] Failed to load strings:", error);
+      setShown({ tables: cache.english, languageCode: requested, settledFor: requested });
+    },
+  });
 
   const documentTitle = shown.tables.strings.documentTitle;
   useEffect(() => {

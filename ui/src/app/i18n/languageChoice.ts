@@ -50,7 +50,7 @@ export const coreLanguageChoice: LanguageChoiceStore = {
       const change = toChange(payload);
       if (change && listening) listener(change);
     };
-    const stop = listen<ChangePayload>("language-changed", deliver);
+    const stop = listen("language-changed", deliver);
     // A change made before this page was listening reaches it through the current state.
     invoke("languages.selected").then(deliver, () => {});
     return () => {

@@ -1,19 +1,10 @@
 // The thirteen interface languages. The records are data shared with the core
-// (languageRegistry.json; the core's tests check that both agree).
-import registry from "./languageRegistry.json";
+// (data/languages.json, from which app/generated/languageRegistry.ts is made).
+import { CONTENT_BUILD_ORDER, LANGUAGE_CODES, LANGUAGE_REGISTRY } from "@/app/generated/languageRegistry";
 
-export const LANGUAGE_CODES = [
-  "en", "fr", "pt-BR", "de-DE", "id-ID", "es-419", "it-IT",
-  "ja-JP", "ko-KR", "zh-CN", "ru-RU", "vi-VN", "zh-TW",
-] as const;
+export { CONTENT_BUILD_ORDER, LANGUAGE_CODES };
 
 export type LanguageCode = (typeof LANGUAGE_CODES)[number];
-
-/** The order in which content carrying one text per language is built. */
-export const CONTENT_BUILD_ORDER: readonly LanguageCode[] = [
-  "en", "fr", "pt-BR", "de-DE", "id-ID", "es-419", "it-IT",
-  "ja-JP", "ko-KR", "ru-RU", "vi-VN", "zh-CN", "zh-TW",
-];
 
 export const DEFAULT_LANGUAGE_CODE: LanguageCode = "en";
 
@@ -65,7 +56,7 @@ export interface LanguageSummary {
 }
 
 /** Every record, in registry order (the order of the pickers). */
-export const LANGUAGE_RECORDS: readonly LanguageRecord[] = registry as LanguageRecord[];
+export const LANGUAGE_RECORDS: readonly LanguageRecord[] = LANGUAGE_REGISTRY as LanguageRecord[];
 
 const byCode = new Map<string, LanguageRecord>(LANGUAGE_RECORDS.map((record) => [record.code, record]));
 

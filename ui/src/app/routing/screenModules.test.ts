@@ -1,5 +1,6 @@
 import { describe, expect, it } from "vitest";
-import { loadScreen } from "./screenModules";
+import { loadScreen, screenModulePaths } from "./screenModules";
+import { SCREEN_TABLE } from "./screenTable";
 
 describe("route loading", () => {
   it("names the screen when its module cannot be loaded", async () => {
@@ -19,5 +20,17 @@ describe("route loading", () => {
     const HomeScreen = () => null;
     expect((await loadScreen("HomeScreen", async () => ({ HomeScreen }))).default).toBe(HomeScreen);
     expect(typeof (await loadScreen("NoSuchScreen", null)).default).toBe("function");
+  });
+});
+
+describe("screen modules", () => {
+  it("finds each screen of the table in one module at most, in a feature's screens folder", () => {
+    const paths = screenModulePaths();
+    expect(paths).toContain("/src/accounts/onboarding/screens/OnboardingScreen.tsx");
+    expect(paths).toContain("/src/accounts/auth/screens/AuthScreen.tsx");
+    for (const { screen } of SCREEN_TABLE) {
+      expect(paths.filter((path) => path.endsWith(`/screens/${screen}.tsx`)).length, screen).toBeLessThanOrEqual(1);
+    }
+    expect(paths.filter((path) => path.startsWith("/src/app/"))).toEqual([]);
   });
 });

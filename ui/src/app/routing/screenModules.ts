@@ -1,5 +1,6 @@
-// Screens are found by name: src/<feature>/screens/<Name>.tsx exporting
-// <Name> (a component without required props). Each is its own module,
+// Screens are found by name: src/<feature>/screens/<Name>.tsx or
+// src/<feature>/<part>/screens/<Name>.tsx, exporting <Name> (a component
+// without required props); one module per name. Each is its own module,
 // loaded on first use; a screen whose module does not exist yet shows the
 // "coming soon" page inside the frame.
 import { createElement, lazy, type ComponentType, type LazyExoticComponent } from "react";
@@ -10,10 +11,15 @@ type Loader = () => Promise<ScreenModule>;
 
 const modules: Record<string, Loader> = import.meta.glob<ScreenModule>([
   "/src/*/screens/*.tsx",
-  "/src/app/*/screens/*.tsx",
+  "/src/*/*/screens/*.tsx",
   "!/src/**/*.test.tsx",
   "!/src/app/screens/*.tsx", // the frame's own screens are part of the frame
 ]);
+
+/** The screen modules' paths, as "/src/accounts/auth/screens/AuthScreen.tsx". */
+export function screenModulePaths(): string[] {
+  return Object.keys(modules);
+}
 
 function loaderFor(name: string): Loader | null {
   const suffix = `/screens/${name}.tsx`;

@@ -5,7 +5,7 @@ export type RouteAccess = "start" | "welcome" | "auth" | "onboarding" | "signedI
 
 export interface ScreenRoute {
   path: string;
-  /** The screen's module and export name: src/<feature>/screens/<screen>.tsx exports <screen>. */
+  /** The screen's module and export name: src/<feature>/[<part>/]screens/<screen>.tsx exports <screen>. */
   screen: string;
   access: RouteAccess;
   /** Parameters that must be digits only. */

@@ -5,7 +5,7 @@ import { useStrings } from "@/app/i18n";
 import { useAppShell } from "@/app/shell/AppShell";
 import { addresses } from "@/app/routing/addresses";
 import { parseLessonIds, parseLessonTab } from "@/app/routing/queryParams";
-import { Button } from "@/components/Button";
+import { Button, StatusCard } from "@/components";
 import { ScreenReady } from "./ScreenReady";
 
 function routeData(screen: string, params: Record<string, string | undefined>, search: string) {
@@ -26,20 +26,22 @@ export function ComingSoonScreen({ screen }: { screen: string }) {
   return (
     <main className="status-screen coming-soon" data-screen={screen} data-route={routeData(screen, params, location.search)}>
       <ScreenReady />
-      <div className="status-card">
-        <img className="coming-soon-logo" src="/logo.svg" alt="" width={88} height={88} />
-        <h1 className="status-title">{t("readingComingSoon")}</h1>
-        <div className="status-actions">
-          <Button variant="primary" icon="palette" onClick={() => shell.openCustomize()}>
-            {t("customizeTheme")}
-          </Button>
-          {offerHome && (
-            <Button variant="ghost" icon="home" onClick={() => navigate(addresses.home())}>
-              {t("returnToHomepage")}
+      <StatusCard
+        picture={<img className="coming-soon-logo" src="/logo.svg" alt="" width={88} height={88} />}
+        title={t("readingComingSoon")}
+        actions={
+          <>
+            <Button variant="primary" icon="palette" onClick={() => shell.openCustomize()}>
+              {t("customizeTheme")}
             </Button>
-          )}
-        </div>
-      </div>
+            {offerHome && (
+              <Button variant="ghost" icon="home" onClick={() => navigate(addresses.home())}>
+                {t("returnToHomepage")}
+              </Button>
+            )}
+          </>
+        }
+      />
     </main>
   );
 }

@@ -1,4 +1,5 @@
 import { Icon } from "@/components/Icon";
+import { StatusCard } from "@/components/StatusCard";
 import { ScreenReady } from "./ScreenReady";
 
 export interface FatalErrorTexts {
@@ -12,20 +13,19 @@ export function FatalErrorScreen({ texts }: { texts: FatalErrorTexts }) {
   return (
     <main className="status-screen" role="alert">
       <ScreenReady />
-      <div className="status-card">
-        <div className="status-badge status-badge-danger">
-          <Icon name="sentiment_dissatisfied" size={36} />
-        </div>
-        <h1 className="status-title">{texts.title}</h1>
-        <p className="status-message">{texts.message}</p>
-        <div className="status-actions">
-          {/* Plain elements only: this screen must draw even when the shared components fail. */}
+      {/* Plain markup only (StatusCard and Icon are): this screen must draw even when the other shared components fail. */}
+      <StatusCard
+        icon="sentiment_dissatisfied"
+        tone="danger"
+        title={texts.title}
+        text={texts.message}
+        actions={
           <button type="button" className="button button-primary" onClick={() => window.location.reload()} autoFocus>
             <Icon name="refresh" size={20} />
             <span className="button-label">{texts.reload}</span>
           </button>
-        </div>
-      </div>
+        }
+      />
     </main>
   );
 }

@@ -4,8 +4,7 @@ import { useNavigate } from "react-router";
 import { useStrings } from "@/app/i18n";
 import { useAccount } from "@/app/account/AccountProvider";
 import { addresses } from "@/app/routing/addresses";
-import { Button } from "@/components/Button";
-import { Icon } from "@/components/Icon";
+import { Button, StatusCard } from "@/components";
 import { ScreenReady } from "./ScreenReady";
 
 /** Authentication failed to start. */
@@ -16,21 +15,21 @@ export function ConnectionErrorScreen() {
   return (
     <main className="status-screen">
       <ScreenReady />
-      <div className="status-card">
-        <div className="status-badge">
-          <Icon name="wifi_off" size={36} />
-        </div>
-        <h1 className="status-title">{t("authinitializationerrorConnectionError")}</h1>
-        <p className="status-message">{t("authinitializationerrorWeCouldnTLoadSignInPlease")}</p>
-        <div className="status-actions">
-          <Button variant="primary" icon="refresh" onClick={() => void account.retryAuthInitialization()} autoFocus>
-            {t("tryAgain")}
-          </Button>
-          <Button variant="ghost" onClick={() => navigate(addresses.welcome())}>
-            {t("authBackToLanding")}
-          </Button>
-        </div>
-      </div>
+      <StatusCard
+        icon="wifi_off"
+        title={t("authinitializationerrorConnectionError")}
+        text={t("authinitializationerrorWeCouldnTLoadSignInPlease")}
+        actions={
+          <>
+            <Button variant="primary" icon="refresh" onClick={() => void account.retryAuthInitialization()} autoFocus>
+              {t("tryAgain")}
+            </Button>
+            <Button variant="ghost" onClick={() => navigate(addresses.welcome())}>
+              {t("authBackToLanding")}
+            </Button>
+          </>
+        }
+      />
     </main>
   );
 }
@@ -53,18 +52,16 @@ export function ProfileErrorScreen() {
   return (
     <main className="status-screen">
       <ScreenReady />
-      <div className="status-card">
-        <div className="status-badge">
-          <Icon name="cloud_off" size={36} />
-        </div>
-        <h1 className="status-title">{t("authinitializationerrorConnectionError")}</h1>
-        <p className="status-message">{t("profileloaderrorWeCouldnTLoadYourProfilePlease")}</p>
-        <div className="status-actions">
+      <StatusCard
+        icon="cloud_off"
+        title={t("authinitializationerrorConnectionError")}
+        text={t("profileloaderrorWeCouldnTLoadYourProfilePlease")}
+        actions={
           <Button variant="primary" icon="refresh" onClick={() => void retry()} disabled={retrying} autoFocus>
             {retrying ? t("statusConnecting") : t("tryAgain")}
           </Button>
-        </div>
-      </div>
+        }
+      />
     </main>
   );
 }

@@ -39,7 +39,7 @@ export const coreSettingsTransport: SettingsTransport = {
   remove: async (key, scope) => {
     await invoke("settings.remove", { key, scope });
   },
-  subscribe: (handler) => listen<SettingsChange>("settings-changed", handler),
+  subscribe: (handler) => listen("settings-changed", handler),
 };
 
 export class LocalSettings {

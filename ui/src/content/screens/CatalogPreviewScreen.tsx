@@ -1,8 +1,9 @@
 // The course at a glance: the six units and their lessons from the compiled
 // catalog (no database needed), hydrated from the curriculum database.
-import { useCallback, useEffect, useState } from "react";
+import { useState } from "react";
 import { Link } from "react-router";
 import { localizedText, useLanguage, useStrings } from "@/app/i18n";
+import { useRequest } from "@/bridge/useCommand";
 import { ContentInlineError } from "../ContentInlineError";
 import { loadUnits, retryCurriculum, type CurriculumUnits } from "../curriculumClient";
 import "../contentPreview.css";
@@ -13,23 +14,15 @@ export function CatalogPreviewScreen() {
   const [units, setUnits] = useState<CurriculumUnits | null>(null);
   const [error, setError] = useState<string | null>(null);
 
-  const load = useCallback(() => {
-    let current = true;
-    loadUnits((next) => current && setUnits(next)).then(
-      (failure) => current && setError(failure),
-      (failure: unknown) => current && setError(failure instanceof Error ? failure.message : String(failure)),
-    );
-    return () => {
-      current = false;
-    };
-  }, []);
-
   // The core's curriculum follows the selected language; read again when it changes.
-  useEffect(() => load(), [load, languageCode]);
+  const catalog = useRequest((isCurrent) => loadUnits((next) => isCurrent() && setUnits(next)), [languageCode], {
+    onSuccess: setError,
+    onError: (failure) => setError(failure instanceof Error ? failure.message : String(failure)),
+  });
 
   const retry = () => {
     setError(null);
-    void retryCurriculum().then(load);
+    void retryCurriculum().then(catalog.reload);
   };
 
   return (

@@ -1,10 +1,10 @@
 // One lesson in plain form: its title, vocabulary and worksheet items, read in
 // full from the curriculum database of the selected language.
-import { useCallback, useEffect, useState } from "react";
 import { Navigate, useParams } from "react-router";
 import { localizedText, useLanguage, useStrings } from "@/app/i18n";
+import { useRequest } from "@/bridge/useCommand";
 import { ContentInlineError } from "../ContentInlineError";
-import { loadLesson, retryCurriculum, type CurriculumLessonLoad, type CurriculumWorksheetItem } from "../curriculumClient";
+import { loadLesson, retryCurriculum, type CurriculumWorksheetItem } from "../curriculumClient";
 import "../contentPreview.css";
 
 function WorksheetItemPreview({ item, language }: { item: CurriculumWorksheetItem; language: string }) {
@@ -84,27 +84,13 @@ export function LessonPreviewScreen() {
   const { lessonId = "" } = useParams();
   const { languageCode } = useLanguage();
   const { t } = useStrings();
-  const [load, setLoad] = useState<CurriculumLessonLoad | null>(null);
-  const [error, setError] = useState<string | null>(null);
-
-  const read = useCallback(() => {
-    let current = true;
-    setError(null);
-    loadLesson(lessonId).then(
-      (next) => current && setLoad(next),
-      (failure: unknown) => current && setError(failure instanceof Error ? failure.message : String(failure)),
-    );
-    return () => {
-      current = false;
-    };
-  }, [lessonId]);
-
   // The wait is keyed by language and lesson: a language switch shows a fresh load.
-  useEffect(() => read(), [read, languageCode]);
+  const read = useRequest(() => loadLesson(lessonId), [lessonId, languageCode]);
+  const load = read.data ?? null;
 
-  const retry = () => void retryCurriculum().then(read);
+  const retry = () => void retryCurriculum().then(read.reload);
 
-  if (error !== null) {
+  if (read.error !== null) {
     return (
       <main className="content-preview" data-testid="lesson-preview">
         <ContentInlineError onRetry={retry} />

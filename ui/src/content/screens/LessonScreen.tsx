@@ -1,0 +1,2 @@
+// Until the lesson screen is built in learning/, a lesson shows its content in plain form.
+export { LessonPreviewScreen as LessonScreen } from "./LessonPreviewScreen";

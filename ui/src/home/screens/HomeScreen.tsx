@@ -1,2 +1,0 @@
-// Until the home screen is built, "/home" shows the course catalog preview.
-export { CatalogPreviewScreen as HomeScreen } from "@/content/screens/CatalogPreviewScreen";
